@@ -1,0 +1,21 @@
+# One place that registers a test: the executable, its CTest entry and the headless environment.
+find_package(Qt6 REQUIRED COMPONENTS Core Test)
+
+set(QUORVELIX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus/canterbury" CACHE PATH "Canterbury corpus folder")
+
+function(quorvelix_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        QUORVELIX_CORPUS_DIR="${QUORVELIX_CORPUS_DIR}"
+        QUORVELIX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    add_test(NAME ${name} COMMAND ${name})
+    set(timeout 300)
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

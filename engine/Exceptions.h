@@ -1,0 +1,69 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The platform's exception classes. The engine raises them; the windows' handlers catch them.
+class Exception : public std::runtime_error
+{
+public:
+    explicit Exception(const std::string &message)
+        : std::runtime_error(message)
+    {}
+    std::string Message() const { return what(); }
+};
+
+class EStreamError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError
+{
+public:
+    explicit EFOpenError(const std::string &fileName)
+        : EStreamError("Cannot open file " + fileName)
+    {}
+};
+
+class EFCreateError : public EStreamError
+{
+public:
+    explicit EFCreateError(const std::string &fileName)
+        : EStreamError("Cannot create file " + fileName)
+    {}
+};
+
+class EReadError : public EStreamError
+{
+public:
+    EReadError()
+        : EStreamError("Stream read error")
+    {}
+};
+
+class EWriteError : public EStreamError
+{
+public:
+    EWriteError()
+        : EStreamError("Stream write error")
+    {}
+};
+
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+    static EConvertError NotAnInteger(const std::string &text)
+    {
+        return EConvertError("'" + text + "' is not a valid integer value");
+    }
+};
+
+// A damaged archive file, or an archive that its two-byte counts can no longer describe.
+class EArchiveError : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Whole-file reading and writing with the platform's file errors. Paths are as the file system
+// spells them (UTF-8 here).
+class InputFile
+{
+public:
+    // Only regular files open: a folder, a pipe or a device raises "Cannot open file".
+    explicit InputFile(const std::string &fileName);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    std::int64_t size() const { return size_; }
+    void read(std::uint8_t *to, std::size_t count);
+
+private:
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
+
+class OutputFile
+{
+public:
+    // Creates the file, replacing any file of that name.
+    explicit OutputFile(const std::string &fileName);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void write(const std::uint8_t *from, std::size_t count);
+    void close();
+
+private:
+    int fd_ = -1;
+};

@@ -1,0 +1,368 @@
+#include "TDataBytes.h"
+
+#include "CodePage1252.h"
+#include "Pump.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The counts buffer must hold a count for every one of the 65536 possible pairs.
+constexpr std::int32_t SmallestCapacity = 65536 * 4;
+constexpr int SortPassesPerPump = 256;
+
+inline std::uint32_t PairKey(std::uint8_t first, std::uint8_t second)
+{
+    return first | (static_cast<std::uint32_t>(second) << 8);
+}
+
+inline std::uint16_t LoadPair(const std::uint8_t *at)
+{
+    std::uint16_t pair;
+    std::memcpy(&pair, at, 2);
+    return pair;
+}
+
+inline void StorePair(std::uint8_t *at, std::uint16_t pair)
+{
+    std::memcpy(at, &pair, 2);
+}
+
+} // namespace
+
+TDataBytes::TDataBytes()
+    : jobIndex_(65536, 0)
+{
+    Extra = 0;
+    Capacity = DefaultCapacity;
+    for (;;) {
+        try {
+            Data = ByteBuffer(Capacity);
+            Table = ByteBuffer(Capacity);
+            Counts = ByteBuffer(Capacity);
+            Scratch = ByteBuffer(Capacity);
+            break;
+        } catch (const std::bad_alloc &) {
+            Data = ByteBuffer();
+            Table = ByteBuffer();
+            Counts = ByteBuffer();
+            Scratch = ByteBuffer();
+            if (Capacity / 2 < SmallestCapacity)
+                throw;
+            Capacity /= 2;
+        }
+    }
+    Reset();
+    Abort = false;
+    TimeLimitOn = true;
+}
+
+void TDataBytes::Reset()
+{
+    Abort = false;
+    DataLen = 0;
+    TableLen = 0;
+    PairCount = 0;
+    MaxMsecPerPair = DefaultMaxMsec;
+    Shrink();
+    // A new generation empties the job's pair index without touching its 65536 entries.
+    if (++jobGeneration_ > 0xFFFF) {
+        std::fill(jobIndex_.begin(), jobIndex_.end(), 0);
+        jobGeneration_ = 1;
+    }
+    jobIndexValid_ = true;
+}
+
+void TDataBytes::GrowBy(std::int64_t bytes)
+{
+    const std::int64_t size = static_cast<std::int64_t>(Capacity) + Extra + bytes;
+    if (size > INT32_MAX)
+        throw std::bad_alloc();
+    Data.resize(size);
+    Table.resize(size);
+    Counts.resize(size);
+    Scratch.resize(size);
+    Extra += static_cast<std::int32_t>(bytes);
+}
+
+void TDataBytes::Grow(std::int32_t N)
+{
+    if (N > 0)
+        GrowBy(2 * static_cast<std::int64_t>(N));
+}
+
+void TDataBytes::EnsureRoom(std::int64_t Size)
+{
+    const std::int64_t room = static_cast<std::int64_t>(Capacity) + Extra;
+    if (room < Size)
+        GrowBy((Size - room + 1) / 2 * 2);
+}
+
+void TDataBytes::Shrink()
+{
+    if (Extra > 0) {
+        Data.resize(Capacity);
+        Table.resize(Capacity);
+        Counts.resize(Capacity);
+        Scratch.resize(Capacity);
+        Extra = 0;
+    }
+}
+
+void TDataBytes::AppendText(const std::u16string &Text)
+{
+    const std::int64_t length = static_cast<std::int64_t>(Text.size());
+    if (Capacity + static_cast<std::int64_t>(Extra) < DataLen + length)
+        GrowBy(2 * (length + DataLen - Capacity));
+    std::uint8_t *to = Data.data() + DataLen;
+    for (std::int64_t i = 0; i < length; ++i) {
+        to[i] = static_cast<std::uint8_t>(Text[i]);
+        if ((i & (EnginePump::StepBytes - 1)) == 0)
+            EnginePump::Step();
+    }
+    DataLen += static_cast<std::int32_t>(length);
+}
+
+std::u16string TDataBytes::GetText() const
+{
+    std::u16string text(static_cast<std::size_t>(DataLen), u'\0');
+    const std::uint8_t *from = Data.data();
+    for (std::int32_t i = 0; i < DataLen; ++i) {
+        text[i] = CodePage1252::ToUnicode(from[i]);
+        if ((i & (EnginePump::StepBytes - 1)) == 0)
+            EnginePump::Step();
+    }
+    return text;
+}
+
+void TDataBytes::PrepareJobIndex()
+{
+    if (jobIndexValid_)
+        return;
+    if (++jobGeneration_ > 0xFFFF) {
+        std::fill(jobIndex_.begin(), jobIndex_.end(), 0);
+        jobGeneration_ = 1;
+    }
+    // From the top down, so that of two slots holding one pair the lower wins.
+    const std::uint8_t *table = Table.data();
+    for (std::int32_t slot = PairCount - 1; slot >= 0; --slot)
+        jobIndex_[PairKey(table[2 * slot], table[2 * slot + 1])] = (jobGeneration_ << 16) | slot;
+    jobIndexValid_ = true;
+}
+
+void TDataBytes::TableChanged()
+{
+    jobIndexValid_ = false;
+    slotIndexValid_ = false;
+}
+
+inline void TDataBytes::CountPair(std::uint8_t first, std::uint8_t second)
+{
+    const std::uint32_t key = PairKey(first, second);
+    const std::uint32_t entry = jobIndex_[key];
+    std::int32_t *counts = CountsData();
+    if ((entry >> 16) == jobGeneration_) {
+        std::int32_t &count = counts[entry & 0xFFFF];
+        if (count < PairCountCap)
+            ++count;
+        return;
+    }
+    const std::int32_t slot = PairCount;
+    Table[TableLen] = first;
+    Table[TableLen + 1] = second;
+    counts[slot] = 1;
+    jobIndex_[key] = (jobGeneration_ << 16) | static_cast<std::uint32_t>(slot);
+    ++PairCount;
+    TableLen += 2;
+    if (slot < PairSlotCount)
+        slotIndexValid_ = false;
+}
+
+void TDataBytes::AddPair(std::uint8_t First, std::uint8_t Second)
+{
+    PrepareJobIndex();
+    EnsureRoom(TableLen + 2);
+    CountPair(First, Second);
+}
+
+const std::uint8_t *TDataBytes::SlotIndex()
+{
+    if (!slotIndexValid_) {
+        slotIndex_.fill(NoSlot);
+        const std::uint8_t *table = Table.data();
+        for (int slot = PairSlotCount - 1; slot >= 0; --slot)
+            slotIndex_[PairKey(table[2 * slot], table[2 * slot + 1])] = static_cast<std::uint8_t>(slot);
+        slotIndexValid_ = true;
+    }
+    return slotIndex_.data();
+}
+
+std::uint8_t TDataBytes::FindPair(std::uint8_t First, std::uint8_t Second)
+{
+    return SlotIndex()[PairKey(First, Second)];
+}
+
+TPairLookup TDataBytes::GetPair(std::uint8_t Slot) const
+{
+    if (Slot >= PairSlotCount)
+        return {{0xFF, 0xFF}, NoSlot};
+    return {{Table[2 * Slot], Table[2 * Slot + 1]}, 0};
+}
+
+void TDataBytes::BuildTable(std::uint8_t Skip)
+{
+    // An odd skip samples with the next even step; a step of 0 would never advance.
+    int step = (Skip + (Skip & 1)) & 0xFF;
+    if (step == 0)
+        step = 256;
+    PrepareJobIndex();
+    std::int64_t offset = 0;
+    std::int32_t samples = 0;
+    while (offset + step < DataLen && !Abort) {
+        if ((samples++ & (EnginePump::StepBytes - 1)) == 0) {
+            EnginePump::Step();
+            if (Abort)
+                break;
+        }
+        if (TableLen + 20 >= Capacity + Extra)
+            Grow(8);
+        CountPair(Data[offset], Data[offset + 1]);
+        offset += step;
+    }
+}
+
+// One pass of the sort: slot k runs over 0 to 252 and exchanges with slot j whenever its count is
+// not above slot j's. Slot j's pair is held in registers meanwhile.
+void TDataBytes::SortPassGeneral(std::int32_t j)
+{
+    std::int32_t *counts = CountsData();
+    std::uint8_t *table = Table.data();
+    std::int32_t heldCount = counts[j];
+    std::uint16_t heldPair = LoadPair(table + 2 * j);
+    auto step = [&](int k) {
+        const std::int32_t count = counts[k];
+        if (count <= heldCount) {
+            const std::uint16_t pair = LoadPair(table + 2 * k);
+            counts[k] = heldCount;
+            StorePair(table + 2 * k, heldPair);
+            heldCount = count;
+            heldPair = pair;
+        }
+    };
+    const int before = std::min(j, PairSlotCount);
+    for (int k = 0; k < before; ++k)
+        step(k);
+    for (int k = j + 1; k < PairSlotCount; ++k)
+        step(k);
+    counts[j] = heldCount;
+    StorePair(table + 2 * j, heldPair);
+}
+
+// The same pass for a slot beyond 252 once slots 0 to 252 are in falling order: every slot from the
+// first whose count is not above the held one exchanges, which inserts the held pair there and moves
+// slot 252's pair out to slot j.
+void TDataBytes::SortPassSorted(std::int32_t j)
+{
+    std::int32_t *counts = CountsData();
+    std::uint8_t *table = Table.data();
+    const std::int32_t held = counts[j];
+    if (held < counts[PairSlotCount - 1])
+        return;
+    const int k = static_cast<int>(
+        std::partition_point(counts, counts + PairSlotCount, [held](std::int32_t c) { return c > held; }) - counts);
+    const std::int32_t outCount = counts[PairSlotCount - 1];
+    const std::uint16_t outPair = LoadPair(table + 2 * (PairSlotCount - 1));
+    const std::uint16_t heldPair = LoadPair(table + 2 * j);
+    const int moved = PairSlotCount - 1 - k;
+    std::memmove(counts + k + 1, counts + k, moved * sizeof(std::int32_t));
+    std::memmove(table + 2 * (k + 1), table + 2 * k, moved * 2);
+    counts[k] = held;
+    StorePair(table + 2 * k, heldPair);
+    counts[j] = outCount;
+    StorePair(table + 2 * j, outPair);
+}
+
+bool TDataBytes::TopSlotsDescending() const
+{
+    const std::int32_t *counts = CountsData();
+    for (int k = 1; k < PairSlotCount; ++k)
+        if (counts[k] > counts[k - 1])
+            return false;
+    return true;
+}
+
+void TDataBytes::SortTable()
+{
+    // A pass takes far less than a millisecond, so a time budget only shows when it is 0: then every
+    // pass ends after its first step.
+    const bool oneStepPasses = TimeLimitOn && MaxMsecPerPair == 0;
+    bool descending = false;
+    for (std::int32_t j = 0; j < PairCount && !Abort; ++j) {
+        if (j % SortPassesPerPump == 0) {
+            EnginePump::Step();
+            if (Abort)
+                break;
+        }
+        if (oneStepPasses) {
+            std::int32_t *counts = CountsData();
+            if (counts[0] <= counts[j]) {
+                std::swap(counts[0], counts[j]);
+                std::swap(Table[0], Table[2 * j]);
+                std::swap(Table[1], Table[2 * j + 1]);
+            }
+        } else if (descending && j >= PairSlotCount) {
+            SortPassSorted(j);
+        } else {
+            SortPassGeneral(j);
+            descending = j >= PairSlotCount - 1 && TopSlotsDescending();
+        }
+    }
+    TableChanged();
+}
+
+void TDataBytes::PrependTable()
+{
+    EnsureRoom(static_cast<std::int64_t>(DataLen) + PairTableSize);
+    std::memmove(Data.data() + PairTableSize, Data.data(), DataLen);
+    std::memcpy(Data.data(), Table.data(), PairTableSize);
+    DataLen += PairTableSize;
+}
+
+void TDataBytes::ExtractTable()
+{
+    if (DataLen < PairTableSize)
+        return;
+    std::memcpy(Table.data(), Data.data(), PairTableSize);
+    TableChanged();
+    Delete(0, PairTableSize);
+}
+
+void TDataBytes::Delete(std::int32_t Pos, std::int32_t Count)
+{
+    if (Pos < 0 || Count <= 0 || Pos >= DataLen)
+        return;
+    Count = std::min(Count, DataLen - Pos);
+    std::memmove(Data.data() + Pos, Data.data() + Pos + Count, DataLen - Pos - Count);
+    DataLen -= Count;
+}
+
+void TDataBytes::AddKey(std::uint8_t A, std::uint8_t B)
+{
+    for (int slot = 0; slot < PairSlotCount; ++slot) {
+        Table[2 * slot] = static_cast<std::uint8_t>(Table[2 * slot] + A);
+        Table[2 * slot + 1] = static_cast<std::uint8_t>(Table[2 * slot + 1] + B);
+    }
+    TableChanged();
+}
+
+void TDataBytes::SubKey(std::uint8_t A, std::uint8_t B)
+{
+    for (int slot = 0; slot < PairSlotCount; ++slot) {
+        Table[2 * slot] = static_cast<std::uint8_t>(Table[2 * slot] - A);
+        Table[2 * slot + 1] = static_cast<std::uint8_t>(Table[2 * slot + 1] - B);
+    }
+    TableChanged();
+}
