@@ -3,16 +3,35 @@
 #include "FileIO.h"
 #include "Pump.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+namespace {
+
+inline std::uint16_t LoadPair(const std::uint8_t *at)
+{
+    std::uint16_t pair;
+    std::memcpy(&pair, at, 2);
+    return pair;
+}
+
+inline void StoreWord(std::uint8_t *at, std::uint32_t word)
+{
+    std::memcpy(at, &word, 4);
+}
+
+} // namespace
+
+// OrigName is " ", Abort and Encoded are False from their initialisers.
 TCompress::TCompress()
 {
-    OrigName = " ";
-    Abort = false;
     Bytes.Reset();
-    Encoded = false;
 }
 
 void TCompress::Reset()
@@ -71,53 +90,94 @@ void TCompress::Encode()
 {
     const std::int32_t length = Bytes.DataLen;
     const std::int64_t pairs = (static_cast<std::int64_t>(length) + 1) / 2;
-    // Up to 3 bytes a pair; every pair writes 3 bytes, of which 1 or 3 are kept.
-    Bytes.EnsureRoom(3 * pairs + 3);
+    // Up to 3 bytes a pair; every pair stores 4 bytes, of which 1 or 3 are kept.
+    Bytes.EnsureRoom(3 * pairs + 4);
     const std::uint8_t *slots = Bytes.SlotIndex();
     const std::uint8_t *in = Bytes.Data.data();
     std::uint8_t *out = Bytes.Scratch.data();
     std::int64_t n = 0;
-    auto put = [&](std::uint8_t first, std::uint8_t second) {
-        const std::uint8_t code = slots[first | (second << 8)];
+    auto put = [&](std::uint16_t pair) {
+        const std::uint8_t code = slots[pair];
         const bool escape = code == TDataBytes::NoSlot;
-        out[n] = escape ? EscapeCode : code;
-        out[n + 1] = first;
-        out[n + 2] = second;
+        const std::uint32_t word = (escape ? EscapeCode : code) | (static_cast<std::uint32_t>(pair) << 8);
+        StoreWord(out + n, word);
         n += escape ? 3 : 1;
     };
     const std::int32_t whole = length & ~1;
     for (std::int32_t chunk = 0; chunk < whole; chunk += EnginePump::StepBytes) {
         EnginePump::Step();
-        const std::int32_t end =
-            std::min<std::int64_t>(whole, static_cast<std::int64_t>(chunk) + EnginePump::StepBytes);
+        const std::int32_t end = std::min<std::int64_t>(whole, std::int64_t(chunk) + EnginePump::StepBytes);
         for (std::int32_t i = chunk; i < end; i += 2)
-            put(in[i], in[i + 1]);
+            put(LoadPair(in + i));
     }
     // An odd last byte pairs with a filler of 0.
     if (length & 1)
-        put(in[length - 1], 0);
+        put(in[length - 1]);
     Bytes.Data.swap(Bytes.Scratch);
     Percent = SavingPercent(n, length);
     Encoded = true;
     Bytes.DataLen = static_cast<std::int32_t>(n);
 }
 
+namespace {
+
+// Bit k is set where byte k of the 16 at `at` is an escape code (253 to 255).
+inline unsigned EscapeMask(const std::uint8_t *at)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i escapes = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(char(253))), bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(escapes));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 16; ++k)
+        mask |= unsigned(at[k] >= TDataBytes::PairSlotCount) << k;
+    return mask;
+#endif
+}
+
+} // namespace
+
 void TCompress::Decode()
 {
     const std::int32_t length = Bytes.DataLen;
-    Bytes.EnsureRoom(2 * static_cast<std::int64_t>(length) + 2);
-    std::uint16_t pairs[TDataBytes::PairSlotCount];
+    // Two bytes a code, and room for the 32 bytes that one step may store ahead.
+    Bytes.EnsureRoom(2 * static_cast<std::int64_t>(length) + 32);
+    std::uint16_t pairs[256] = {};
     std::memcpy(pairs, Bytes.Table.data(), TDataBytes::PairTableSize);
     const std::uint8_t *in = Bytes.Data.data();
     std::uint8_t *out = Bytes.Scratch.data();
     std::int64_t o = 0;
-    std::int32_t i = 0;
-    std::int32_t nextPump = 0;
-    while (i < length) {
+    std::int64_t i = 0;
+    std::int64_t nextPump = 0;
+    // 16 codes at a time while an escape there still has its two bytes inside the data: first the
+    // run of slot codes before the first escape, then that escape.
+    while (length - i >= 18) {
         if (i >= nextPump) {
             EnginePump::Step();
             nextPump = i + EnginePump::StepBytes;
         }
+        const unsigned mask = EscapeMask(in + i);
+        if ((mask & 0x1249) == 0x1249) { // five escapes in a row
+            for (int e = 0; e < 5; ++e)
+                std::memcpy(out + o + 2 * e, in + i + 3 * e + 1, 2);
+            o += 10;
+            i += 15;
+            continue;
+        }
+        const int run = mask ? std::countr_zero(mask) : 16;
+        for (int k = 0; k < run; k += 4)
+            for (int u = 0; u < 4; ++u)
+                std::memcpy(out + o + 2 * (k + u), &pairs[in[i + k + u]], 2);
+        o += 2 * run;
+        i += run;
+        if (run < 16) {
+            std::memcpy(out + o, in + i + 1, 2);
+            o += 2;
+            i += 3;
+        }
+    }
+    while (i < length) {
         const std::uint8_t code = in[i];
         if (code < TDataBytes::PairSlotCount) {
             std::memcpy(out + o, &pairs[code], 2);
@@ -126,8 +186,7 @@ void TCompress::Decode()
             // An escape needs its two bytes; one that the data cuts short is dropped.
             if (length - i < 3)
                 break;
-            out[o] = in[i + 1];
-            out[o + 1] = in[i + 2];
+            std::memcpy(out + o, in + i + 1, 2);
             i += 3;
         }
         o += 2;

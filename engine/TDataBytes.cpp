@@ -35,6 +35,8 @@ inline void StorePair(std::uint8_t *at, std::uint16_t pair)
 
 TDataBytes::TDataBytes()
     : jobIndex_(65536, 0)
+    , pairCounts_(65536, 0)
+    , firstSeen_(65536 + 1, 0)
 {
     Extra = 0;
     Capacity = DefaultCapacity;
@@ -218,6 +220,12 @@ void TDataBytes::BuildTable(std::uint8_t Skip)
     int step = (Skip + (Skip & 1)) & 0xFF;
     if (step == 0)
         step = 256;
+    if (PairCount == 0) {
+        BuildFreshTable(step);
+        return;
+    }
+    // The table holds pairs of this job already: count on through the job's index. The table never
+    // needs to grow: it holds at least 2 bytes for each of the 65536 possible pairs.
     PrepareJobIndex();
     std::int64_t offset = 0;
     std::int32_t samples = 0;
@@ -227,11 +235,47 @@ void TDataBytes::BuildTable(std::uint8_t Skip)
             if (Abort)
                 break;
         }
-        if (TableLen + 20 >= Capacity + Extra)
-            Grow(8);
         CountPair(Data[offset], Data[offset + 1]);
         offset += step;
     }
+}
+
+// A job's first table: count every sample in a table indexed by the pair, without branches, and
+// give the pairs their slots in the order in which they were first sampled.
+void TDataBytes::BuildFreshTable(int step)
+{
+    std::uint16_t *counts = pairCounts_.data();
+    std::uint16_t *seen = firstSeen_.data();
+    const std::uint8_t *data = Data.data();
+    const std::int64_t end = static_cast<std::int64_t>(DataLen) - step;
+    std::int32_t found = 0;
+    std::int64_t offset = 0;
+    while (offset < end && !Abort) {
+        EnginePump::Step();
+        if (Abort)
+            break;
+        const std::int64_t chunkEnd = std::min<std::int64_t>(end, offset + std::int64_t(EnginePump::StepBytes) * step);
+        for (; offset < chunkEnd; offset += step) {
+            const std::uint16_t pair = LoadPair(data + offset);
+            const std::uint16_t count = counts[pair];
+            counts[pair] = static_cast<std::uint16_t>(count + (count < PairCountCap));
+            seen[found] = pair;
+            found += count == 0;
+        }
+    }
+    std::uint8_t *table = Table.data();
+    std::int32_t *slotCounts = CountsData();
+    for (std::int32_t slot = 0; slot < found; ++slot) {
+        const std::uint16_t pair = seen[slot];
+        StorePair(table + 2 * slot, pair);
+        slotCounts[slot] = counts[pair];
+        counts[pair] = 0;
+    }
+    PairCount = found;
+    TableLen = 2 * found;
+    jobIndexValid_ = false;
+    if (found > 0)
+        slotIndexValid_ = false;
 }
 
 // One pass of the sort: slot k runs over 0 to 252 and exchanges with slot j whenever its count is
@@ -261,8 +305,58 @@ void TDataBytes::SortPassGeneral(std::int32_t j)
     StorePair(table + 2 * j, heldPair);
 }
 
-// The same pass for a slot beyond 252 once slots 0 to 252 are in falling order: every slot from the
-// first whose count is not above the held one exchanges, which inserts the held pair there and moves
+// Passes 1 to 252 never need the whole walk. After pass j - 1, slots 0 to j - 1 are in falling
+// order and slot j - 1 holds the lowest count m of all 253 slots. Pass j then inserts slot j's pair
+// into that order, the pair that held slot j - 1 moves on through the slots beyond j whose count is
+// m (each exchange passes the held pair one such slot further), and the last of those pairs lands in
+// slot j with count m. The pairs of those slots beyond j form a queue: each pass pushes one pair in
+// at the front and takes one out at the back. Returns the next pass to run.
+std::int32_t TDataBytes::SortFirstPasses()
+{
+    std::int32_t *counts = CountsData();
+    std::uint8_t *table = Table.data();
+    SortPassGeneral(0);
+    const std::int32_t lowest = counts[0];
+    std::array<std::uint8_t, PairSlotCount> queueSlots;
+    std::array<std::uint16_t, 256> queue; // a ring: queue[(head + i) & 255] is the pair of queueSlots[first + i]
+    int first = 0;
+    int queued = 0;
+    for (int k = 1; k < PairSlotCount; ++k)
+        if (counts[k] == lowest) {
+            queueSlots[queued] = static_cast<std::uint8_t>(k);
+            queue[queued] = LoadPair(table + 2 * k);
+            ++queued;
+        }
+    unsigned head = 0;
+    const std::int32_t passes = std::min(PairCount, std::int32_t(PairSlotCount));
+    for (std::int32_t j = 1; j < passes; ++j) {
+        std::int32_t held = counts[j];
+        std::uint16_t heldPair = LoadPair(table + 2 * j);
+        if (first < queued && queueSlots[first] == j) {
+            heldPair = queue[head++ & 255];
+            ++first;
+        }
+        const int k = static_cast<int>(
+            std::partition_point(counts, counts + j, [held](std::int32_t c) { return c > held; }) - counts);
+        std::uint16_t moving = LoadPair(table + 2 * (j - 1));
+        std::memmove(counts + k + 1, counts + k, (j - 1 - k) * sizeof(std::int32_t));
+        std::memmove(table + 2 * (k + 1), table + 2 * k, (j - 1 - k) * 2);
+        counts[k] = held;
+        StorePair(table + 2 * k, heldPair);
+        if (first < queued) {
+            queue[--head & 255] = moving;
+            moving = queue[(head + (queued - first)) & 255];
+        }
+        counts[j] = lowest;
+        StorePair(table + 2 * j, moving);
+    }
+    for (int i = first; i < queued; ++i)
+        StorePair(table + 2 * queueSlots[i], queue[(head + (i - first)) & 255]);
+    return passes;
+}
+
+// The pass for a slot beyond 252, with slots 0 to 252 in falling order: every slot from the first
+// whose count is not above the held one exchanges, which inserts the held pair there and moves
 // slot 252's pair out to slot j.
 void TDataBytes::SortPassSorted(std::int32_t j)
 {
@@ -285,39 +379,36 @@ void TDataBytes::SortPassSorted(std::int32_t j)
     StorePair(table + 2 * j, outPair);
 }
 
-bool TDataBytes::TopSlotsDescending() const
+// With a time budget of 0 every pass ends after its first step.
+void TDataBytes::SortOneStepPasses()
 {
-    const std::int32_t *counts = CountsData();
-    for (int k = 1; k < PairSlotCount; ++k)
-        if (counts[k] > counts[k - 1])
-            return false;
-    return true;
+    std::int32_t *counts = CountsData();
+    std::uint8_t *table = Table.data();
+    for (std::int32_t j = 0; j < PairCount && !Abort; ++j) {
+        if (j % SortPassesPerPump == 0)
+            EnginePump::Step();
+        if (!Abort && counts[0] <= counts[j]) {
+            std::swap(counts[0], counts[j]);
+            const std::uint16_t pair = LoadPair(table + 2 * j);
+            StorePair(table + 2 * j, LoadPair(table));
+            StorePair(table, pair);
+        }
+    }
 }
 
 void TDataBytes::SortTable()
 {
-    // A pass takes far less than a millisecond, so a time budget only shows when it is 0: then every
-    // pass ends after its first step.
-    const bool oneStepPasses = TimeLimitOn && MaxMsecPerPair == 0;
-    bool descending = false;
-    for (std::int32_t j = 0; j < PairCount && !Abort; ++j) {
-        if (j % SortPassesPerPump == 0) {
-            EnginePump::Step();
-            if (Abort)
-                break;
-        }
-        if (oneStepPasses) {
-            std::int32_t *counts = CountsData();
-            if (counts[0] <= counts[j]) {
-                std::swap(counts[0], counts[j]);
-                std::swap(Table[0], Table[2 * j]);
-                std::swap(Table[1], Table[2 * j + 1]);
-            }
-        } else if (descending && j >= PairSlotCount) {
-            SortPassSorted(j);
-        } else {
-            SortPassGeneral(j);
-            descending = j >= PairSlotCount - 1 && TopSlotsDescending();
+    // A pass takes far less than a millisecond, so a time budget shows only when it is 0.
+    if (TimeLimitOn && MaxMsecPerPair == 0) {
+        SortOneStepPasses();
+    } else if (PairCount > 0 && !Abort) {
+        EnginePump::Step();
+        std::int32_t j = Abort ? PairCount : SortFirstPasses();
+        for (; j < PairCount && !Abort; ++j) {
+            if (j % SortPassesPerPump == 0)
+                EnginePump::Step();
+            if (!Abort)
+                SortPassSorted(j);
         }
     }
     TableChanged();

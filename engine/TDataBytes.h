@@ -69,9 +69,11 @@ private:
     void CountPair(std::uint8_t first, std::uint8_t second);
     void PrepareJobIndex();
     void TableChanged();
+    void BuildFreshTable(int step);
     void SortPassGeneral(std::int32_t j);
+    std::int32_t SortFirstPasses();
     void SortPassSorted(std::int32_t j);
-    bool TopSlotsDescending() const;
+    void SortOneStepPasses();
 
     // Pair to slot among this job's slots, tagged with the job's generation so that Reset clears it
     // at once; rebuilt from Table when something other than AddPair changed the table.
@@ -80,4 +82,7 @@ private:
     bool jobIndexValid_ = false;
     std::array<std::uint8_t, 65536> slotIndex_{};
     bool slotIndexValid_ = false;
+    // Scratch of BuildTable: a count per pair, and the pairs in the order first sampled.
+    std::vector<std::uint16_t> pairCounts_;
+    std::vector<std::uint16_t> firstSeen_;
 };
