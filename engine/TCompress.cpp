@@ -1,6 +1,7 @@
 #include "TCompress.h"
 
 #include "FileIO.h"
+#include "PairWord.h"
 #include "Pump.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 #endif
 
 namespace {
-
-inline std::uint16_t LoadPair(const std::uint8_t *at)
-{
-    std::uint16_t pair;
-    std::memcpy(&pair, at, 2);
-    return pair;
-}
 
 inline void StoreWord(std::uint8_t *at, std::uint32_t word)
 {
@@ -108,7 +102,7 @@ void TCompress::Encode()
         EnginePump::Step();
         const std::int32_t end = std::min<std::int64_t>(whole, std::int64_t(chunk) + EnginePump::StepBytes);
         for (std::int32_t i = chunk; i < end; i += 2)
-            put(LoadPair(in + i));
+            put(PairWord::Load(in + i));
     }
     // An odd last byte pairs with a filler of 0.
     if (length & 1)

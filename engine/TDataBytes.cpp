@@ -1,6 +1,7 @@
 #include "TDataBytes.h"
 
 #include "CodePage1252.h"
+#include "PairWord.h"
 #include "Pump.h"
 
 #include <algorithm>
@@ -13,23 +14,6 @@ namespace {
 // The counts buffer must hold a count for every one of the 65536 possible pairs.
 constexpr std::int32_t SmallestCapacity = 65536 * 4;
 constexpr int SortPassesPerPump = 256;
-
-inline std::uint32_t PairKey(std::uint8_t first, std::uint8_t second)
-{
-    return first | (static_cast<std::uint32_t>(second) << 8);
-}
-
-inline std::uint16_t LoadPair(const std::uint8_t *at)
-{
-    std::uint16_t pair;
-    std::memcpy(&pair, at, 2);
-    return pair;
-}
-
-inline void StorePair(std::uint8_t *at, std::uint16_t pair)
-{
-    std::memcpy(at, &pair, 2);
-}
 
 } // namespace
 
@@ -151,7 +135,7 @@ void TDataBytes::PrepareJobIndex()
     // From the top down, so that of two slots holding one pair the lower wins.
     const std::uint8_t *table = Table.data();
     for (std::int32_t slot = PairCount - 1; slot >= 0; --slot)
-        jobIndex_[PairKey(table[2 * slot], table[2 * slot + 1])] = (jobGeneration_ << 16) | slot;
+        jobIndex_[PairWord::Key(table[2 * slot], table[2 * slot + 1])] = (jobGeneration_ << 16) | slot;
     jobIndexValid_ = true;
 }
 
@@ -163,7 +147,7 @@ void TDataBytes::TableChanged()
 
 inline void TDataBytes::CountPair(std::uint8_t first, std::uint8_t second)
 {
-    const std::uint32_t key = PairKey(first, second);
+    const std::uint32_t key = PairWord::Key(first, second);
     const std::uint32_t entry = jobIndex_[key];
     std::int32_t *counts = CountsData();
     if ((entry >> 16) == jobGeneration_) {
@@ -196,7 +180,7 @@ const std::uint8_t *TDataBytes::SlotIndex()
         slotIndex_.fill(NoSlot);
         const std::uint8_t *table = Table.data();
         for (int slot = PairSlotCount - 1; slot >= 0; --slot)
-            slotIndex_[PairKey(table[2 * slot], table[2 * slot + 1])] = static_cast<std::uint8_t>(slot);
+            slotIndex_[PairWord::Key(table[2 * slot], table[2 * slot + 1])] = static_cast<std::uint8_t>(slot);
         slotIndexValid_ = true;
     }
     return slotIndex_.data();
@@ -204,7 +188,7 @@ const std::uint8_t *TDataBytes::SlotIndex()
 
 std::uint8_t TDataBytes::FindPair(std::uint8_t First, std::uint8_t Second)
 {
-    return SlotIndex()[PairKey(First, Second)];
+    return SlotIndex()[PairWord::Key(First, Second)];
 }
 
 TPairLookup TDataBytes::GetPair(std::uint8_t Slot) const
@@ -256,7 +240,7 @@ void TDataBytes::BuildFreshTable(int step)
             break;
         const std::int64_t chunkEnd = std::min<std::int64_t>(end, offset + std::int64_t(EnginePump::StepBytes) * step);
         for (; offset < chunkEnd; offset += step) {
-            const std::uint16_t pair = LoadPair(data + offset);
+            const std::uint16_t pair = PairWord::Load(data + offset);
             const std::uint16_t count = counts[pair];
             counts[pair] = static_cast<std::uint16_t>(count + (count < PairCountCap));
             seen[found] = pair;
@@ -267,7 +251,7 @@ void TDataBytes::BuildFreshTable(int step)
     std::int32_t *slotCounts = CountsData();
     for (std::int32_t slot = 0; slot < found; ++slot) {
         const std::uint16_t pair = seen[slot];
-        StorePair(table + 2 * slot, pair);
+        PairWord::Store(table + 2 * slot, pair);
         slotCounts[slot] = counts[pair];
         counts[pair] = 0;
     }
@@ -285,13 +269,13 @@ void TDataBytes::SortPassGeneral(std::int32_t j)
     std::int32_t *counts = CountsData();
     std::uint8_t *table = Table.data();
     std::int32_t heldCount = counts[j];
-    std::uint16_t heldPair = LoadPair(table + 2 * j);
+    std::uint16_t heldPair = PairWord::Load(table + 2 * j);
     auto step = [&](int k) {
         const std::int32_t count = counts[k];
         if (count <= heldCount) {
-            const std::uint16_t pair = LoadPair(table + 2 * k);
+            const std::uint16_t pair = PairWord::Load(table + 2 * k);
             counts[k] = heldCount;
-            StorePair(table + 2 * k, heldPair);
+            PairWord::Store(table + 2 * k, heldPair);
             heldCount = count;
             heldPair = pair;
         }
@@ -302,7 +286,7 @@ void TDataBytes::SortPassGeneral(std::int32_t j)
     for (int k = j + 1; k < PairSlotCount; ++k)
         step(k);
     counts[j] = heldCount;
-    StorePair(table + 2 * j, heldPair);
+    PairWord::Store(table + 2 * j, heldPair);
 }
 
 // Passes 1 to 252 never need the whole walk. After pass j - 1, slots 0 to j - 1 are in falling
@@ -324,34 +308,34 @@ std::int32_t TDataBytes::SortFirstPasses()
     for (int k = 1; k < PairSlotCount; ++k)
         if (counts[k] == lowest) {
             queueSlots[queued] = static_cast<std::uint8_t>(k);
-            queue[queued] = LoadPair(table + 2 * k);
+            queue[queued] = PairWord::Load(table + 2 * k);
             ++queued;
         }
     unsigned head = 0;
     const std::int32_t passes = std::min(PairCount, std::int32_t(PairSlotCount));
     for (std::int32_t j = 1; j < passes; ++j) {
         std::int32_t held = counts[j];
-        std::uint16_t heldPair = LoadPair(table + 2 * j);
+        std::uint16_t heldPair = PairWord::Load(table + 2 * j);
         if (first < queued && queueSlots[first] == j) {
             heldPair = queue[head++ & 255];
             ++first;
         }
         const int k = static_cast<int>(
             std::partition_point(counts, counts + j, [held](std::int32_t c) { return c > held; }) - counts);
-        std::uint16_t moving = LoadPair(table + 2 * (j - 1));
+        std::uint16_t moving = PairWord::Load(table + 2 * (j - 1));
         std::memmove(counts + k + 1, counts + k, (j - 1 - k) * sizeof(std::int32_t));
         std::memmove(table + 2 * (k + 1), table + 2 * k, (j - 1 - k) * 2);
         counts[k] = held;
-        StorePair(table + 2 * k, heldPair);
+        PairWord::Store(table + 2 * k, heldPair);
         if (first < queued) {
             queue[--head & 255] = moving;
             moving = queue[(head + (queued - first)) & 255];
         }
         counts[j] = lowest;
-        StorePair(table + 2 * j, moving);
+        PairWord::Store(table + 2 * j, moving);
     }
     for (int i = first; i < queued; ++i)
-        StorePair(table + 2 * queueSlots[i], queue[(head + (i - first)) & 255]);
+        PairWord::Store(table + 2 * queueSlots[i], queue[(head + (i - first)) & 255]);
     return passes;
 }
 
@@ -368,15 +352,15 @@ void TDataBytes::SortPassSorted(std::int32_t j)
     const int k = static_cast<int>(
         std::partition_point(counts, counts + PairSlotCount, [held](std::int32_t c) { return c > held; }) - counts);
     const std::int32_t outCount = counts[PairSlotCount - 1];
-    const std::uint16_t outPair = LoadPair(table + 2 * (PairSlotCount - 1));
-    const std::uint16_t heldPair = LoadPair(table + 2 * j);
+    const std::uint16_t outPair = PairWord::Load(table + 2 * (PairSlotCount - 1));
+    const std::uint16_t heldPair = PairWord::Load(table + 2 * j);
     const int moved = PairSlotCount - 1 - k;
     std::memmove(counts + k + 1, counts + k, moved * sizeof(std::int32_t));
     std::memmove(table + 2 * (k + 1), table + 2 * k, moved * 2);
     counts[k] = held;
-    StorePair(table + 2 * k, heldPair);
+    PairWord::Store(table + 2 * k, heldPair);
     counts[j] = outCount;
-    StorePair(table + 2 * j, outPair);
+    PairWord::Store(table + 2 * j, outPair);
 }
 
 // With a time budget of 0 every pass ends after its first step.
@@ -389,9 +373,9 @@ void TDataBytes::SortOneStepPasses()
             EnginePump::Step();
         if (!Abort && counts[0] <= counts[j]) {
             std::swap(counts[0], counts[j]);
-            const std::uint16_t pair = LoadPair(table + 2 * j);
-            StorePair(table + 2 * j, LoadPair(table));
-            StorePair(table, pair);
+            const std::uint16_t pair = PairWord::Load(table + 2 * j);
+            PairWord::Store(table + 2 * j, PairWord::Load(table));
+            PairWord::Store(table, pair);
         }
     }
 }

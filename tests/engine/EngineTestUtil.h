@@ -23,6 +23,14 @@ inline QByteArray DataOf(const TDataBytes &bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.Data.data()), bytes.DataLen);
 }
 
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(static_cast<char>(v));
+    return bytes;
+}
+
 inline QByteArray RandomBytes(int size, unsigned seed)
 {
     std::mt19937 generator(seed);

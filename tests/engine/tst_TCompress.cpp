@@ -8,18 +8,6 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(static_cast<char>(v));
-    return bytes;
-}
-
-} // namespace
-
 class TestTCompress : public QObject
 {
     Q_OBJECT

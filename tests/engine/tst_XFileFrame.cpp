@@ -9,14 +9,6 @@
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(static_cast<char>(v));
-    return bytes;
-}
-
 // What the archive window does to add an entry.
 void Add(XFileFrame &frame, const std::string &name, const QByteArray &content, std::uint8_t kind = 2)
 {
