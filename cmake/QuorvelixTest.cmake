@@ -1,7 +1,6 @@
 # One place that registers a test: the executable, its CTest entry and the headless environment.
 find_package(Qt6 REQUIRED COMPONENTS Core Test)
 
-set(QUORVELIX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus/canterbury" CACHE PATH "Canterbury corpus folder")
 
 function(quorvelix_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
