@@ -16,5 +16,5 @@ function(quorvelix_add_test name)
         set(timeout ${ARG_TIMEOUT})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVELIX_NO_MODAL=1")
 endfunction()

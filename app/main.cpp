@@ -1,0 +1,6 @@
+#include "MainProgramBlock.h"
+
+int main(int argc, char **argv)
+{
+    return MainProgramBlock(argc, argv);
+}

@@ -1,0 +1,26 @@
+#include "MainProgramBlock.h"
+
+#include "Forms.h"
+#include "Pump.h"
+#include "QtIntf.h"
+#include "TfrmMemo.h"
+
+void CreateForms()
+{
+    Q_INIT_RESOURCE(quorvelix);
+    frmMemo = new TfrmMemo();
+}
+
+int MainProgramBlock(int argc, char **argv)
+{
+    TApplication application(argc, argv);
+    SetProcessMessages(&Clx::ProcessMessages);
+    Application->Initialize();
+    Application->SetTitle(QStringLiteral("Quorvelix"));
+    CreateForms();
+    if (frmMemo->windowState() & Qt::WindowMinimized)
+        frmMemo->showMinimized();
+    else
+        frmMemo->show();
+    return Application->Run();
+}

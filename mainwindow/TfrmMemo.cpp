@@ -1,0 +1,412 @@
+// The main window's frame: creation, showing and closing, the idle and busy states, the poll, the
+// width rules and the progress bar on the status bar.
+#include "TfrmMemo.h"
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "QtIntf.h"
+#include "TCompress.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+std::uint8_t CipherKey1 = 0;
+std::uint8_t CipherKey2 = 0;
+std::uint8_t CipherKey3 = 0;
+int CipherKey4 = 0;
+bool CipherAborted = false;
+bool MemoClosing = false;
+bool MemoIdle = true;
+bool CloseConfirmed = false;
+bool ProgressActive = false;
+double ProgressPercent = 0;
+QStringList *UndoLines = nullptr;
+Clx::TClipboard *MemoClipboard = nullptr;
+TCompress *MemoCompressor = nullptr;
+TfrmMemo *frmMemo = nullptr;
+
+namespace {
+
+const QString CreditText = QStringLiteral("Quorvelix - your text, your keys");
+
+// The key set in force when the program starts: key 1, 2, 3 and 4.
+constexpr int DefaultKeys[4] = {23, 11, 101, 1};
+
+QIcon ProgramIcon()
+{
+    QSvgRenderer svg(QStringLiteral(":/images/quorvelix.svg"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+bool IsArchiveArgument()
+{
+    return QFileInfo(ParamStr(1)).suffix().toUpper() == QLatin1String("X") && !ParamStr(1).isEmpty();
+}
+
+} // namespace
+
+TfrmMemo::TfrmMemo(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setupUi(this);
+    setWindowIcon(ProgramIcon());
+    StatusBar->setPanelWidths({110, 144, 80, 80, 300, 50});
+    StatusBar->OnDrawn = [this](QPainter &painter) { DrawProgress(painter); };
+    Scale1->setMin(5), Scale1->setMax(127);
+    scale2->setMin(7), scale2->setMax(31);
+    Scale3->setMin(10), Scale3->setMax(254);
+    Scale4->setMin(1), Scale4->setMax(1000);
+    TUpDown *const scales[] = {Scale1, scale2, Scale3, Scale4};
+    QLineEdit *const edits[] = {CodeKey1, codeKey2, codeKey3, CodeKey4};
+    for (int i = 0; i < 4; ++i) {
+        scales[i]->setPosition(DefaultKeys[i]);
+        scales[i]->setAssociate(edits[i]);
+    }
+    CursorTimer = new QTimer(this);
+    CursorTimer->setInterval(10);
+    delayedClear = new QTimer(this);
+    delayedClear->setInterval(100);
+    Statustimer = new QTimer(this);
+    Statustimer->setInterval(1000);
+    CreateMenus();
+    ConnectHandlers();
+    FormCreate();
+    CursorTimer->start();
+    delayedClear->start();
+    Statustimer->start();
+}
+
+void TfrmMemo::CreateMenus()
+{
+    MemoPopUp = new QMenu(this);
+    Ongedaanmaken2 = MemoPopUp->addAction(QStringLiteral("Undo"));
+    MemoPopUp->addSeparator();
+    Coderen2 = MemoPopUp->addAction(QStringLiteral("&Encrypt"));
+    Decoderen2 = MemoPopUp->addAction(QStringLiteral("&Decrypt"));
+    MemoPopUp->addSeparator();
+    Knippen2 = MemoPopUp->addAction(QStringLiteral("&Cut"));
+    Kopieren2 = MemoPopUp->addAction(QStringLiteral("&Copy"));
+    Plakken2 = MemoPopUp->addAction(QStringLiteral("&Paste"));
+    Verwijderen2 = MemoPopUp->addAction(QStringLiteral("&Delete"));
+    MemoPopUp->addSeparator();
+    Allesselecteren2 = MemoPopUp->addAction(QStringLiteral("Select all"));
+    PopupMenu = new QMenu(this);
+    Compressieniveau2 = PopupMenu->addAction(QStringLiteral("Compress"));
+    PopupMenu->addSeparator();
+    Afsluiten2 = PopupMenu->addAction(QStringLiteral("&Close"));
+}
+
+void TfrmMemo::ConnectHandlers()
+{
+    auto on = [this](auto *sender, auto signal, auto handler) { ConnectHandler(sender, signal, this, handler); };
+    on(imgBtnLeegmaken, &TImage::clicked, [this] { imgBtnLeegmakenClick(); });
+    on(imgBtnLeegmakenBW, &TImage::clicked, [this] { imgBtnLeegmakenClick(); });
+    on(imgBtnStop, &TImage::clicked, [this] { btnStopClick(); });
+    on(imgBtnCoderen, &TImage::clicked, [this] { imgBtnCoderenClick(); });
+    on(imgButtonDecoderen, &TImage::clicked, [this] { imgButtonDecoderenClick(); });
+    on(Leegmaken1, &QAction::triggered, [this] { Leegmaken1Click(); });
+    on(Afsluiten1, &QAction::triggered, [this] { Afsluiten1Click(); });
+    on(Afsluiten2, &QAction::triggered, [this] { Afsluiten1Click(); });
+    on(Coderen1, &QAction::triggered, [this] { Coderen1Click(); });
+    on(Decoderen1, &QAction::triggered, [this] { Decoderen1Click(); });
+    on(Coderen2, &QAction::triggered, [this] { Coderen2Click(); });
+    on(Decoderen2, &QAction::triggered, [this] { Decoderen2Click(); });
+    on(Memo, &QWidget::customContextMenuRequested, [this] { MemoPopUp->popup(QCursor::pos()); });
+    on(CursorTimer, &QTimer::timeout, [this] { CursorTimerTimer(); });
+    on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
+    on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
+}
+
+void TfrmMemo::FormCreate()
+{
+    if (IsArchiveArgument()) {
+        // The archive window acts as the program; this window only stays out of sight.
+        setWindowFlag(Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        centralWidget()->setAutoFillBackground(false);
+        resize(0, 0);
+    }
+    MemoCompressor = new TCompress();
+    CloseConfirmed = false;
+    UndoLines = new QStringList();
+    MemoClipboard = new Clx::TClipboard();
+    Verzenden1->setEnabled(false);
+    Opslaan1->setEnabled(false);
+    ShowCaretPos();
+    CipherKey1 = static_cast<std::uint8_t>(Scale1->Position());
+    CipherKey2 = static_cast<std::uint8_t>(scale2->Position());
+    CipherKey3 = static_cast<std::uint8_t>(Scale3->Position());
+    CipherKey4 = Scale4->Position();
+    StatusBar->Panel(4).setText(CreditText);
+    MemoIdle = true;
+    MemoClosing = false;
+    Application->OnException = [this](const QString &message) { ApplicationEventsException(message); };
+}
+
+void TfrmMemo::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Application->Guard([this] { FormShow(); });
+}
+
+void TfrmMemo::FormShow()
+{
+    drawStatusBar();
+    if (ParamStr(1).isEmpty() || !QFileInfo(ParamStr(1)).isFile())
+        Memo->setFocus();
+}
+
+void TfrmMemo::closeEvent(QCloseEvent *event)
+{
+    // The close goes ahead only when FormClose completes and lets it.
+    event->ignore();
+    Application->Guard([this, event] {
+        CloseAction action = CloseAction::Free;
+        FormClose(action);
+        if (action != CloseAction::None)
+            event->accept();
+    });
+}
+
+void TfrmMemo::FormClose(CloseAction &Action)
+{
+    if (CloseConfirmed)
+        return;
+    if (MessageDlg(QStringLiteral("Are you sure you want to close Quorvelix ?"), mtConfirmation, {mbYes, mbNo}, 0) !=
+        mrYes) {
+        Action = CloseAction::None;
+        return;
+    }
+    CipherAborted = true;
+    MemoCompressor->Abort = true;
+    MemoCompressor->Bytes.Abort = true;
+    StatusBar->Panel(0).setText(QStringLiteral("Closing..."));
+    MemoClosing = true;
+    CloseConfirmed = true;
+    Action = CloseAction::Free;
+}
+
+void TfrmMemo::Afsluiten1Click()
+{
+    close();
+}
+
+void TfrmMemo::mousePressEvent(QMouseEvent *event)
+{
+    QMainWindow::mousePressEvent(event);
+    Application->Guard([this] { FormClick(); });
+}
+
+void TfrmMemo::FormClick()
+{
+    CursorTimer->start();
+}
+
+int TfrmMemo::Width() const
+{
+    return frameGeometry().width();
+}
+
+int TfrmMemo::Height() const
+{
+    return frameGeometry().height();
+}
+
+void TfrmMemo::SetSize(int width, int height)
+{
+    resize(width - (Width() - this->width()), height - (Height() - this->height()));
+}
+
+void TfrmMemo::ShowCaretPos()
+{
+    const QPoint caret = Memo->CaretPos();
+    StatusBar->Panel(2).setText(QStringLiteral("Line: ") + QString::number(caret.y()));
+    StatusBar->Panel(3).setText(QStringLiteral("Col: ") + QString::number(caret.x()));
+}
+
+void TfrmMemo::CursorTimerTimer()
+{
+    if (CloseConfirmed) {
+        close();
+        return;
+    }
+    if (!MemoIdle)
+        return;
+    const bool clipboardText = !MemoClipboard->AsText().isEmpty();
+    Plakken1->setEnabled(clipboardText);
+    Plakken2->setEnabled(clipboardText);
+    if (Width() <= 210 || Height() <= 180)
+        SetSize(std::max(Width(), 210), std::max(Height(), 180));
+    Application->ProcessMessages();
+    const bool hasText = Memo->LinesCount() > 0 || !Memo->Line(0).isEmpty();
+    Verzenden1->setEnabled(hasText);
+    Opslaan1->setEnabled(hasText);
+    if (imgBtnStop->isVisible()) {
+        StatusBar->Panel(2).setText(QStringLiteral("Line: 0"));
+        StatusBar->Panel(3).setText(QStringLiteral("Col: 0"));
+    } else {
+        ShowCaretPos();
+    }
+    const bool selection = Memo->SelLength() > 0;
+    for (QAction *item : {Knippen1, Kopieren1, Verwijderen1, Knippen2, Kopieren2, Verwijderen2})
+        item->setEnabled(selection);
+}
+
+void TfrmMemo::SetMainMenuEnabled(bool enabled)
+{
+    if (!isVisible())
+        return;
+    for (QAction *menu : MainMenu->actions()) {
+        const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
+        if (items.size() > 1)
+            for (QAction *item : items)
+                item->setEnabled(enabled);
+    }
+    Afsluiten1->setEnabled(true);
+}
+
+void TfrmMemo::SetBusy(bool busy)
+{
+    MemoIdle = !busy;
+    imgBtnZoeken->setVisible(!busy), imgBtnZoeken->setEnabled(!busy), imgBtnZoekenBW->setVisible(busy);
+    imgCodeOpslaan->setVisible(!busy), imgCodeOpslaan->setEnabled(!busy), imgCodeOpslaanBW->setVisible(busy);
+    imgCodeOpenen->setVisible(!busy), imgCodeOpenen->setEnabled(!busy), imgCodeOpenenBW->setVisible(busy);
+    imgCodeOpslaanBW->setEnabled(false), imgCodeOpenenBW->setEnabled(false);
+    imgBtnLeegmaken->setVisible(!busy), imgBtnLeegmakenBW->setVisible(busy);
+    imgOpslaan->setVisible(!busy), imgOpslaanBw->setVisible(busy);
+    imgOpenen->setVisible(!busy), imgOpenenBW->setVisible(busy);
+    imgBtnCoderen->setEnabled(!busy), imgButtonDecoderen->setEnabled(!busy);
+    imgBtnStop->setVisible(busy), imgBtnStopBW->setVisible(!busy);
+    for (QWidget *control : std::initializer_list<QWidget *>{IOFunctions, txtZoekWoord, Memo, CodeKey1, codeKey2,
+                                                             codeKey3, CodeKey4, Scale1, scale2, Scale3, Scale4})
+        control->setEnabled(!busy);
+    SetMainMenuEnabled(!busy);
+    if (busy)
+        CursorTimer->stop();
+    else
+        CursorTimer->start();
+}
+
+void TfrmMemo::DisableAll()
+{
+    SetBusy(true);
+}
+
+void TfrmMemo::EnableAll()
+{
+    SetBusy(false);
+}
+
+void TfrmMemo::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    PlaceTopRow();
+    Application->Guard([this] { FormResize(); });
+}
+
+// The search box and the key controls keep their distance from the window's right edge.
+void TfrmMemo::PlaceTopRow()
+{
+    const int right = TopRow->width();
+    auto place = [right](QWidget *control, int fromRight) { control->move(right - fromRight, control->y()); };
+    place(txtZoekWoord, 474);
+    place(imgBtnZoeken, 374), place(imgBtnZoekenBW, 374);
+    place(Bevel2, 340);
+    place(imgCodeOpenen, 332), place(imgCodeOpenenBW, 332);
+    place(imgCodeOpslaan, 300), place(imgCodeOpslaanBW, 300);
+    place(lblSleutel, 268);
+    QWidget *const keys[] = {CodeKey1, Scale1, codeKey2, scale2, codeKey3, Scale3, CodeKey4, Scale4};
+    for (int i = 0; i < 8; ++i)
+        place(keys[i], 228 - 56 * (i / 2) - (i % 2) * 40);
+}
+
+void TfrmMemo::FormResize()
+{
+    drawStatusBar();
+    SetBusy(!MemoIdle);
+    if (Width() > 674) {
+        txtZoekWoord->show(), Bevel2->show();
+        imgBtnZoeken->setVisible(MemoIdle), imgCodeOpenen->setVisible(MemoIdle), imgCodeOpslaan->setVisible(MemoIdle);
+        imgBtnZoekenBW->setVisible(!MemoIdle);
+        imgCodeOpenenBW->setVisible(!MemoIdle), imgCodeOpslaanBW->setVisible(!MemoIdle);
+    } else {
+        txtZoekWoord->hide(), imgBtnZoeken->hide(), imgBtnZoekenBW->hide(), Bevel2->hide();
+    }
+    QWidget *const keyControls[] = {lblSleutel, CodeKey1, codeKey2, codeKey3, CodeKey4, Scale1, scale2, Scale3, Scale4};
+    if (Width() <= 515) {
+        for (QWidget *w :
+             {imgCodeOpenen, imgCodeOpslaan, imgBtnZoeken, imgCodeOpenenBW, imgCodeOpslaanBW, imgBtnZoekenBW})
+            w->hide();
+        for (QWidget *w : keyControls)
+            w->hide();
+    } else {
+        for (QWidget *w : keyControls)
+            w->show();
+    }
+}
+
+void TfrmMemo::drawStatusBar()
+{
+    if (ProgressPercent > 98)
+        ProgressPercent = 98;
+    if (!ProgressActive)
+        return;
+    StatusBar->update(QRect(5, 4, 100, 13));
+}
+
+void TfrmMemo::UpdateStatusBar()
+{
+    drawStatusBar();
+}
+
+// The bar, painted with the status bar whenever it paints while a long step runs.
+void TfrmMemo::DrawProgress(QPainter &painter)
+{
+    if (!ProgressActive)
+        return;
+    const int fill = static_cast<int>(std::trunc(std::min(ProgressPercent, 98.0)));
+    painter.fillRect(QRect(5, 4, 100, 13), QColor(0xBF, 0xCD, 0xDB));
+    painter.setPen(QColor(0x40, 0x40, 0x40));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(5, 4, 99, 12));
+    if (fill > 0)
+        painter.fillRect(QRect(6, 5, fill, 11), palette().color(QPalette::Highlight));
+}
+
+void TfrmMemo::StatusBarResize()
+{
+    drawStatusBar();
+}
+
+void TfrmMemo::StatustimerTimer()
+{
+    drawStatusBar();
+}
+
+void TfrmMemo::delayedClearTimer()
+{
+    Memo->Clear();
+    delayedClear->stop();
+}
+
+void TfrmMemo::ApplicationEventsException(const QString &)
+{
+    EnableAll();
+}

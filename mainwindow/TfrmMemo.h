@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ui_TfrmMemo.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <cstdint>
+
+class QMenu;
+class QTimer;
+class TCompress;
+namespace Clx {
+class TClipboard;
+}
+
+// State of the main window's unit, shared by its commands.
+extern std::uint8_t CipherKey1;
+extern std::uint8_t CipherKey2;
+extern std::uint8_t CipherKey3;
+extern int CipherKey4;
+extern bool CipherAborted;
+extern bool MemoClosing;
+extern bool MemoIdle;
+extern bool CloseConfirmed;
+extern bool ProgressActive;
+extern double ProgressPercent;
+extern QStringList *UndoLines;
+extern Clx::TClipboard *MemoClipboard;
+extern TCompress *MemoCompressor;
+
+class TfrmMemo;
+extern TfrmMemo *frmMemo;
+
+// The main window: the editor with its cipher commands.
+class TfrmMemo : public QMainWindow, public Ui::TfrmMemo
+{
+    Q_OBJECT
+
+public:
+    // The most characters that the editor takes; a round that would pass it is not run.
+    static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
+
+    explicit TfrmMemo(QWidget *parent = nullptr);
+
+    // Controls that the form resource cannot hold.
+    QMenu *MemoPopUp;
+    QAction *Ongedaanmaken2, *Coderen2, *Decoderen2, *Knippen2, *Kopieren2, *Plakken2, *Verwijderen2, *Allesselecteren2;
+    QMenu *PopupMenu;
+    QAction *Compressieniveau2, *Afsluiten2;
+    QTimer *CursorTimer;
+    QTimer *delayedClear;
+    QTimer *Statustimer;
+
+    // Frame.
+    void FormShow();
+    void FormResize();
+    void FormClick();
+    void CursorTimerTimer();
+    void delayedClearTimer();
+    void StatustimerTimer();
+    void StatusBarResize();
+    void DisableAll();
+    void EnableAll();
+    void drawStatusBar();
+    void UpdateStatusBar();
+    void ApplicationEventsException(const QString &message);
+    void Afsluiten1Click();
+    // Width as the window manager draws the window, frame included.
+    int Width() const;
+    int Height() const;
+    void SetSize(int width, int height);
+
+    // Cipher.
+    QString CodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
+    QString DeCodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
+    bool Gecodeerd() const;
+    bool RegelGecodeerd(const QString &S) const;
+
+    // Encrypt and Decrypt, Abort and New.
+    void imgBtnCoderenClick();
+    void imgButtonDecoderenClick();
+    void Coderen1Click() { imgBtnCoderenClick(); }
+    void Decoderen1Click() { imgButtonDecoderenClick(); }
+    void Coderen2Click() { imgBtnCoderenClick(); }
+    void Decoderen2Click() { imgButtonDecoderenClick(); }
+    void btnStopClick();
+    void Leegmaken1Click();
+    void imgBtnLeegmakenClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    enum class CloseAction { None, Free };
+    void FormCreate();
+    void FormClose(CloseAction &Action);
+    void CreateMenus();
+    void ConnectHandlers();
+    void PlaceTopRow();
+    void SetBusy(bool busy);
+    void SetMainMenuEnabled(bool enabled);
+    void DrawProgress(QPainter &painter);
+    void RunCipherCommand(bool encipher);
+    bool RunRounds(bool encipher, int rounds);
+    void RestoreUndoLines();
+    void ShowCaretPos();
+};

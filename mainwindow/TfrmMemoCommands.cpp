@@ -1,0 +1,126 @@
+// Encrypt and Decrypt over the editor's text, Abort, and New.
+#include "TfrmMemo.h"
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "TCompress.h"
+
+#include <QTimer>
+
+void TfrmMemo::imgBtnCoderenClick()
+{
+    RunCipherCommand(true);
+}
+
+void TfrmMemo::imgButtonDecoderenClick()
+{
+    RunCipherCommand(false);
+}
+
+void TfrmMemo::RunCipherCommand(bool encipher)
+{
+    CipherAborted = false;
+    DisableAll();
+    Memo->viewport()->setCursor(Qt::WaitCursor);
+    *UndoLines = Memo->Lines();
+    qsizetype total = 0;
+    for (const QString &line : *UndoLines)
+        total += line.size();
+    bool fits = true;
+    if (total != 0) {
+        const int key4 = Scale4->Position();
+        const bool confirmed = !encipher || key4 < 3 ||
+                               MessageDlg(QStringLiteral("Weet u zeker dat u ") + QString::number(key4 * 32) +
+                                              QStringLiteral(" bits codering wilt gebruiken."),
+                                          mtInformation, {mbYes, mbNo}, 0) == mrYes;
+        if (confirmed)
+            fits = RunRounds(encipher, Memo->SelLength() > 0 ? 0 : key4 + 1);
+    }
+    if (!fits) {
+        // As after Abort, with the reason on the status bar.
+        CipherAborted = true;
+        StatusBar->Panel(1).setText(QStringLiteral("Text too large for another round."));
+    }
+    if (CipherAborted && !MemoClosing)
+        RestoreUndoLines();
+    if (!encipher) {
+        ProgressPercent = 0;
+        ProgressActive = false;
+    }
+    Memo->viewport()->setCursor(Qt::IBeamCursor);
+    EnableAll();
+    Memo->setFocus();
+}
+
+// Runs the rounds over the whole text, or once over the selection when rounds is 0. Returns false,
+// running nothing more, when a round's result would not fit in the editor.
+bool TfrmMemo::RunRounds(bool encipher, int rounds)
+{
+    auto cipher = [this, encipher](const QString &text) {
+        return encipher ? CodeLine(text, CipherKey1, CipherKey2, CipherKey3)
+                        : DeCodeLine(text, CipherKey1, CipherKey2, CipherKey3);
+    };
+    auto fits = [this, encipher](qsizetype selected) {
+        const qsizetype all = Memo->document()->characterCount() - 1;
+        return !encipher || all - selected + 4 * selected <= MaxTextLength;
+    };
+    if (rounds == 0) {
+        const QString selected = Memo->SelText();
+        if (!fits(Memo->SelLength()))
+            return false;
+        Memo->SetSelText(cipher(selected));
+        return true;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Memo->SelectAll();
+        const QString text = Memo->SelText();
+        if (!fits(text.size()))
+            return false;
+        Memo->SetSelText(cipher(text));
+    }
+    return true;
+}
+
+void TfrmMemo::RestoreUndoLines()
+{
+    Memo->Clear();
+    const QString joined = UndoLines->join(QString());
+    if (RegelGecodeerd(joined)) {
+        Memo->SelectAll();
+        Memo->SetSelText(joined);
+    } else {
+        QString lines;
+        for (const QString &line : *UndoLines)
+            lines += line + u'\n';
+        Memo->SetText(lines);
+    }
+}
+
+void TfrmMemo::btnStopClick()
+{
+    if (MemoCompressor->Bytes.Abort)
+        MemoCompressor->Abort = true;
+    else
+        MemoCompressor->Bytes.Abort = true;
+    Memo->viewport()->setCursor(Qt::IBeamCursor);
+    CipherAborted = true;
+}
+
+void TfrmMemo::Leegmaken1Click()
+{
+    setWindowTitle(QStringLiteral("Quorvelix"));
+    Opslaan1->setEnabled(false);
+    StatusBar->Panel(2).setText(QStringLiteral("Line: 0"));
+    StatusBar->Panel(3).setText(QStringLiteral("Col: 0"));
+    StatusBar->Panel(1).setText(QStringLiteral("New file."));
+    CipherAborted = true;
+    Memo->Clear();
+    delayedClear->start();
+}
+
+void TfrmMemo::imgBtnLeegmakenClick()
+{
+    CursorTimer->start();
+    Leegmaken1Click();
+    Memo->setFocus();
+}

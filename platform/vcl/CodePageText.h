@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// 8-bit text in the system code page (Windows-1252) and back.
+namespace CodePageText {
+
+// Each character's code-page byte; the low 8 bits of one that the code page lacks.
+QByteArray ToBytes(QStringView text);
+
+QString FromBytes(const QByteArray &bytes);
+QString FromBytes(const char *bytes, qsizetype length);
+
+// The text as the editor holds it: every character the code page lacks becomes "?".
+QString Representable(QStringView text);
+
+} // namespace CodePageText

@@ -1,0 +1,108 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace {
+
+std::deque<int> answers;
+QString shownText;
+int asked = 0;
+
+struct ButtonInfo
+{
+    TMsgDlgBtn button;
+    QMessageBox::StandardButton standard;
+    int result;
+};
+
+constexpr ButtonInfo Buttons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+};
+
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtInformation:
+        return QMessageBox::Information;
+    case mtConfirmation:
+        return QMessageBox::Question;
+    case mtCustom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
+        std::fprintf(stderr, "A message box came up that no test answered: %s\n", qPrintable(text));
+        std::abort();
+    }
+    QMessageBox box(IconOf(type), QApplication::applicationDisplayName(), text);
+    bool hasCancel = false;
+    for (TMsgDlgBtn b : buttons) {
+        for (const ButtonInfo &info : Buttons)
+            if (info.button == b)
+                box.addButton(info.standard);
+        hasCancel = hasCancel || b == mbCancel;
+    }
+    box.exec();
+    auto *clicked = box.clickedButton();
+    for (const ButtonInfo &info : Buttons)
+        if (clicked && box.standardButton(clicked) == info.standard)
+            return info.result;
+    return hasCancel ? mrCancel : mrNo;
+}
+
+} // namespace
+
+void MessageDlg::setNextAnswer(int modalResult)
+{
+    answers.push_back(modalResult);
+}
+
+QString MessageDlg::lastText()
+{
+    return shownText;
+}
+
+int MessageDlg::questionsAsked()
+{
+    return asked;
+}
+
+void MessageDlg::reset()
+{
+    answers.clear();
+    shownText.clear();
+    asked = 0;
+}
+
+int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int /*HelpCtx*/)
+{
+    ++asked;
+    shownText = Msg;
+    if (!answers.empty()) {
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return Show(Msg, DlgType, Buttons);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+using TMsgDlgButtons = std::initializer_list<TMsgDlgBtn>;
+
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+
+// The message box's test seam: a test says what the user will answer, then acts as the user
+// would; the box is then not shown, and its text is kept for the test to read.
+// With QUORVELIX_NO_MODAL set (as in the tests), a box that nobody answers ends the process,
+// instead of waiting for a click that never comes.
+class MessageDlg
+{
+public:
+    static void setNextAnswer(int modalResult);
+    static QString lastText();
+    static int questionsAsked();
+    static void reset();
+};
+
+// Shows the message box and returns the button pressed (mrYes, mrNo, ...); closing it gives
+// mrCancel, or mrNo when it has no Cancel button.
+int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);

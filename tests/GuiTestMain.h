@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Forms.h"
+#include "MainProgramBlock.h"
+#include "Pump.h"
+#include "QtIntf.h"
+
+#include <QTest>
+
+// A test of the real windows: the program's application object and windows, created as the main
+// program creates them, driven through the seams of the vcl layer.
+#define QUORVELIX_GUI_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        TApplication application(argc, argv);                                                                          \
+        application.setQuitOnLastWindowClosed(false);                                                                  \
+        application.Params = QStringList{argv[0]};                                                                     \
+        SetProcessMessages(&Clx::ProcessMessages);                                                                     \
+        Application->SetTitle(QStringLiteral("Quorvelix"));                                                            \
+        CreateForms();                                                                                                 \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

@@ -1,0 +1,393 @@
+#include "Dialogs.h"
+#include "GuiTestMain.h"
+#include "TCompress.h"
+#include "TfrmMemo.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+
+void ClickImage(TImage *image)
+{
+    QVERIFY(image->isVisible() && image->isEnabled());
+    QTest::mouseClick(image, Qt::LeftButton);
+}
+
+// What the user does in the middle of a running command, at its first chance once `when` holds.
+void WhileRunning(std::function<bool()> when, std::function<void()> act)
+{
+    Application->OnProcessMessages = [when, act] {
+        if (when()) {
+            Application->OnProcessMessages = nullptr;
+            act();
+        }
+    };
+}
+
+qsizetype EditorLength()
+{
+    return frmMemo->Memo->document()->characterCount() - 1;
+}
+
+} // namespace
+
+class TestTfrmMemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        frmMemo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+    }
+
+    void init()
+    {
+        MessageDlg::reset();
+        Application->OnProcessMessages = nullptr;
+        frmMemo->SetSize(711, 492);
+        frmMemo->Scale4->setPosition(1);
+        frmMemo->Memo->Clear();
+        CipherAborted = false;
+        frmMemo->EnableAll();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(MemoIdle);
+        QCOMPARE(MessageDlg::lastText().isEmpty(), MessageDlg::questionsAsked() == 0);
+    }
+
+    void idleStateAtStart()
+    {
+        QVERIFY(frmMemo->imgBtnStopBW->isVisible());
+        QVERIFY(!frmMemo->imgBtnStop->isVisible());
+        QVERIFY(frmMemo->imgBtnCoderen->isEnabled());
+        QCOMPARE(frmMemo->windowTitle(), QString("Quorvelix"));
+        QVERIFY(!frmMemo->StatusBar->Panel(4).Text().isEmpty());
+    }
+
+    void keyFourQuestion_data()
+    {
+        QTest::addColumn<int>("key4");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("growth");
+        QTest::newRow("key 4 of 1 asks nothing") << 1 << mrNone << QString() << 16;
+        QTest::newRow("key 4 of 2 asks nothing") << 2 << mrNone << QString() << 64;
+        QTest::newRow("key 4 of 3, Yes") << 3 << mrYes << "Weet u zeker dat u 96 bits codering wilt gebruiken." << 256;
+        QTest::newRow("key 4 of 3, No") << 3 << mrNo << "Weet u zeker dat u 96 bits codering wilt gebruiken." << 1;
+        QTest::newRow("key 4 of 1000, No")
+            << 1000 << mrNo << "Weet u zeker dat u 32000 bits codering wilt gebruiken." << 1;
+    }
+
+    void keyFourQuestion()
+    {
+        QFETCH(int, key4);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(int, growth);
+        frmMemo->Memo->SetText("ab");
+        frmMemo->Scale4->setPosition(key4);
+        if (answer != mrNone)
+            MessageDlg::setNextAnswer(answer);
+        ClickImage(frmMemo->imgBtnCoderen);
+        QCOMPARE(MessageDlg::lastText(), question);
+        QCOMPARE(EditorLength(), 2 * growth);
+        QVERIFY(!CipherAborted);
+        QVERIFY(frmMemo->Memo->hasFocus());
+    }
+
+    void encryptThenDecryptGivesTheTextBack()
+    {
+        const QString text = "First line, caf\u00e9 \u20ac 5\r\n\r\nthird line ends here";
+        frmMemo->Memo->SetText(text);
+        frmMemo->Coderen1->trigger();
+        QCOMPARE(frmMemo->Memo->LinesCount(), 1);
+        QVERIFY(frmMemo->Gecodeerd());
+        frmMemo->Decoderen1->trigger();
+        QCOMPARE(frmMemo->Memo->Text(), text);
+        QVERIFY(!frmMemo->Gecodeerd());
+    }
+
+    void selectionIsEncipheredOnce()
+    {
+        frmMemo->Memo->SetText("hello world");
+        QTextCursor cursor = frmMemo->Memo->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(11, QTextCursor::KeepAnchor);
+        frmMemo->Memo->setTextCursor(cursor);
+        frmMemo->Scale4->setPosition(3);
+        MessageDlg::setNextAnswer(mrYes);
+        frmMemo->Coderen2->trigger();
+        QCOMPARE(MessageDlg::lastText(), QString("Weet u zeker dat u 96 bits codering wilt gebruiken."));
+        const QString text = frmMemo->Memo->Text();
+        QCOMPARE(text.size(), 6 + 20);
+        QVERIFY(text.startsWith("hello "));
+        QCOMPARE(frmMemo->DeCodeLine(text.mid(6), CipherKey1, CipherKey2, CipherKey3), QString("world"));
+    }
+
+    void emptyLinesAreLeftAlone()
+    {
+        frmMemo->Memo->SetText("\n\n\n");
+        frmMemo->Scale4->setPosition(5);
+        ClickImage(frmMemo->imgBtnCoderen);
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Text(), QString("\r\n\r\n\r\n"));
+        QCOMPARE(UndoLines->size(), 3);
+    }
+
+    void abortInTheSecondOfThreeRounds()
+    {
+        frmMemo->Memo->SetText("line one\r\nline two");
+        frmMemo->Scale4->setPosition(2);
+        WhileRunning([] { return EditorLength() == 4 * 18; }, [] { ClickImage(frmMemo->imgBtnStop); });
+        ClickImage(frmMemo->imgBtnCoderen);
+        QVERIFY(CipherAborted);
+        QCOMPARE(frmMemo->Memo->Text(), QString("line one\r\nline two\r\n"));
+        QCOMPARE(*UndoLines, QStringList({"line one", "line two"}));
+    }
+
+    void abortOfAPlainTextWithAccentsKeepsItsLines()
+    {
+        frmMemo->Memo->SetText("caf\u00e9\r\nna\u00efve");
+        WhileRunning([] { return true; }, [] { ClickImage(frmMemo->imgBtnStop); });
+        ClickImage(frmMemo->imgBtnCoderen);
+        QVERIFY(CipherAborted);
+        QCOMPARE(frmMemo->Memo->Text(), QString("caf\u00e9\r\nna\u00efve\r\n"));
+    }
+
+    void abortOfDecryptGivesTheEncipheredLineBack()
+    {
+        const QString line = frmMemo->CodeLine("secret", CipherKey1, CipherKey2, CipherKey3);
+        frmMemo->Memo->SetText(line);
+        WhileRunning([] { return true; }, [] { ClickImage(frmMemo->imgBtnStop); });
+        ClickImage(frmMemo->imgButtonDecoderen);
+        QVERIFY(CipherAborted);
+        QCOMPARE(frmMemo->Memo->Text(), line);
+        QVERIFY(!ProgressActive);
+    }
+
+    void abortedCipherCallsReturnTheirInput()
+    {
+        CipherAborted = true;
+        QCOMPARE(frmMemo->CodeLine("abc", 23, 11, 101), QString("abc"));
+        QCOMPARE(frmMemo->DeCodeLine("abcd", 23, 11, 101), QString("abcd"));
+        QVERIFY(!ProgressActive);
+    }
+
+    void euroSignComesBack()
+    {
+        const QString text = "\u20ac \u0160\u0178\u2122 \u00ff";
+        const QString cipher = frmMemo->CodeLine(text, 40, 7, 100);
+        QCOMPARE(frmMemo->DeCodeLine(cipher, 40, 7, 100), text);
+    }
+
+    void zeroBytesStayInTheEditor()
+    {
+        // K2 7 with K1 above 32 gives 0 bytes for shifted values 224 to 230.
+        const QString cipher = frmMemo->CodeLine(QString(QChar(0xE0 - 50)), 40, 7, 100);
+        QCOMPARE(cipher.at(1).unicode(), char16_t(0));
+        frmMemo->Memo->SetText(cipher);
+        QCOMPARE(frmMemo->Memo->Text(), cipher);
+        QVERIFY(frmMemo->Gecodeerd());
+    }
+
+    void textTooLargeForAnotherRound()
+    {
+        QString text;
+        const QString line = QString(78, 'x');
+        while (text.size() * 4 <= TfrmMemo::MaxTextLength)
+            text += line + "\r\n";
+        frmMemo->Memo->SetText(text);
+        ClickImage(frmMemo->imgBtnCoderen);
+        QVERIFY(CipherAborted);
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("Text too large for another round."));
+        QCOMPARE(frmMemo->Memo->Text(), text);
+    }
+
+    void newEmptiesTheEditor()
+    {
+        frmMemo->setWindowTitle("other");
+        frmMemo->Memo->SetText("some text");
+        frmMemo->CursorTimerTimer();
+        QVERIFY(frmMemo->Opslaan1->isEnabled());
+        ClickImage(frmMemo->imgBtnLeegmaken);
+        QCOMPARE(frmMemo->Memo->Text(), QString());
+        QCOMPARE(frmMemo->windowTitle(), QString("Quorvelix"));
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("New file."));
+        QCOMPARE(frmMemo->StatusBar->Panel(2).Text(), QString("Line: 0"));
+        QCOMPARE(frmMemo->StatusBar->Panel(3).Text(), QString("Col: 0"));
+        QVERIFY(!frmMemo->Opslaan1->isEnabled());
+        QVERIFY(CipherAborted);
+        QVERIFY(frmMemo->delayedClear->isActive());
+        frmMemo->Memo->insertPlainText("typed");
+        frmMemo->CursorTimerTimer();
+        QVERIFY(frmMemo->Opslaan1->isEnabled());
+    }
+
+    void widthRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("674") << 674 << false << true;
+        QTest::newRow("675") << 675 << true << true;
+        QTest::newRow("515") << 515 << false << false;
+        QTest::newRow("516") << 516 << false << true;
+    }
+
+    void widthRules()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, search);
+        QFETCH(bool, keys);
+        frmMemo->SetSize(width, 400);
+        QCOMPARE(frmMemo->Width(), width);
+        QCOMPARE(frmMemo->txtZoekWoord->isVisible(), search);
+        QCOMPARE(frmMemo->Bevel2->isVisible(), search);
+        QCOMPARE(frmMemo->imgBtnZoeken->isVisible(), search);
+        for (QWidget *w : {(QWidget *)frmMemo->lblSleutel, (QWidget *)frmMemo->CodeKey1, (QWidget *)frmMemo->Scale4})
+            QCOMPARE(w->isVisible(), keys);
+        if (!keys)
+            QVERIFY(!frmMemo->imgCodeOpenen->isVisible() && !frmMemo->imgCodeOpslaanBW->isVisible());
+        if (search)
+            QVERIFY(frmMemo->txtZoekWoord->geometry().left() > frmMemo->imgButtonDecoderen->geometry().right());
+    }
+
+    void sizeFloor()
+    {
+        frmMemo->SetSize(200, 150);
+        frmMemo->CursorTimerTimer();
+        QCOMPARE(frmMemo->Width(), 210);
+        QCOMPARE(frmMemo->Height(), 180);
+    }
+
+    void pollEnablesSaveAsAndSend_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("one line break") << QString("\r\n") << true;
+        QTest::newRow("a word") << QString("word") << true;
+    }
+
+    void pollEnablesSaveAsAndSend()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        frmMemo->Memo->SetText(text);
+        frmMemo->CursorTimerTimer();
+        QCOMPARE(frmMemo->Opslaan1->isEnabled(), enabled);
+        QCOMPARE(frmMemo->Verzenden1->isEnabled(), enabled);
+    }
+
+    void pasteFollowsTheClipboard()
+    {
+        QGuiApplication::clipboard()->setText("from the clipboard");
+        frmMemo->CursorTimerTimer();
+        QVERIFY(frmMemo->Plakken1->isEnabled() && frmMemo->Plakken2->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        frmMemo->CursorTimerTimer();
+        QVERIFY(!frmMemo->Plakken1->isEnabled() && !frmMemo->Plakken2->isEnabled());
+    }
+
+    void caretAndSelectionInThePoll()
+    {
+        frmMemo->Memo->SetText("ab\r\ncdef");
+        QTextCursor cursor = frmMemo->Memo->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(6, QTextCursor::KeepAnchor);
+        frmMemo->Memo->setTextCursor(cursor);
+        frmMemo->CursorTimerTimer();
+        QCOMPARE(frmMemo->StatusBar->Panel(2).Text(), QString("Line: 1"));
+        QCOMPARE(frmMemo->StatusBar->Panel(3).Text(), QString("Col: 3"));
+        QVERIFY(frmMemo->Kopieren1->isEnabled() && frmMemo->Knippen2->isEnabled());
+    }
+
+    void busyState()
+    {
+        frmMemo->DisableAll();
+        QVERIFY(!MemoIdle);
+        QVERIFY(frmMemo->imgBtnStop->isVisible() && !frmMemo->imgBtnStopBW->isVisible());
+        QVERIFY(!frmMemo->Memo->isEnabled() && !frmMemo->CodeKey1->isEnabled());
+        QVERIFY(!frmMemo->Leegmaken1->isEnabled() && !frmMemo->Help1->isEnabled());
+        QVERIFY(frmMemo->Afsluiten1->isEnabled());
+        QVERIFY(!frmMemo->CursorTimer->isActive());
+        frmMemo->EnableAll();
+        QVERIFY(frmMemo->Leegmaken1->isEnabled() && frmMemo->CursorTimer->isActive());
+    }
+
+    void progressIsCappedAt98()
+    {
+        ProgressPercent = 99.5;
+        ProgressActive = true;
+        frmMemo->drawStatusBar();
+        QCOMPARE(ProgressPercent, 98.0);
+        ProgressPercent = 92.7;
+        const QImage bar = frmMemo->StatusBar->grab().toImage();
+        ProgressActive = false;
+        const QColor fill = frmMemo->palette().color(QPalette::Highlight);
+        QCOMPARE(bar.pixelColor(6 + 91, 10), fill);
+        QVERIFY(bar.pixelColor(6 + 92, 10) != fill);
+    }
+
+    void exceptionsEscapingHandlersReturnToIdle()
+    {
+        frmMemo->DisableAll();
+        Application->Guard([] { throw EConvertError("'x' is not a valid integer value"); });
+        QVERIFY(MemoIdle);
+
+        // Also one that reaches the message loop from an event handler.
+        struct Throwing : QObject
+        {
+            bool event(QEvent *) override { throw EReadError(); }
+        } object;
+        frmMemo->DisableAll();
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&object, &event);
+        QVERIFY(MemoIdle);
+    }
+
+    void closeAnsweredNoDuringARunLetsItFinish()
+    {
+        frmMemo->Memo->SetText("go on");
+        WhileRunning([] { return true; },
+                     [] {
+                         MessageDlg::setNextAnswer(mrNo);
+                         frmMemo->close();
+                     });
+        ClickImage(frmMemo->imgBtnCoderen);
+        QVERIFY(frmMemo->isVisible());
+        QCOMPARE(EditorLength(), 5 * 16);
+        QVERIFY(!CloseConfirmed);
+    }
+
+    // Last: the window closes.
+    void closeConfirmedDuringARunRestoresNothing()
+    {
+        frmMemo->Memo->SetText("first\r\nsecond");
+        frmMemo->Scale4->setPosition(2);
+        WhileRunning([] { return EditorLength() > 20; },
+                     [] {
+                         MessageDlg::setNextAnswer(mrYes);
+                         frmMemo->close();
+                         QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Closing..."));
+                     });
+        ClickImage(frmMemo->imgBtnCoderen);
+        QVERIFY(CloseConfirmed && MemoClosing && CipherAborted);
+        QCOMPARE(EditorLength(), 4 * 13); // the first round's text, not restored
+        QVERIFY(MemoCompressor->Abort && MemoCompressor->Bytes.Abort);
+        QVERIFY(!frmMemo->isVisible());
+        frmMemo->close(); // a second request asks nothing
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestTfrmMemo)
+#include "tst_TfrmMemo.moc"
