@@ -84,6 +84,7 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     delayedClear->setInterval(100);
     Statustimer = new QTimer(this);
     Statustimer->setInterval(1000);
+    TopRow->installEventFilter(this);
     CreateMenus();
     ConnectHandlers();
     FormCreate();
@@ -317,8 +318,14 @@ void TfrmMemo::EnableAll()
 void TfrmMemo::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    PlaceTopRow();
     Application->Guard([this] { FormResize(); });
+}
+
+bool TfrmMemo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TopRow && event->type() == QEvent::Resize)
+        PlaceTopRow();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // The search box and the key controls keep their distance from the window's right edge.
