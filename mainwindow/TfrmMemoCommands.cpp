@@ -71,12 +71,24 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
         Memo->SetSelText(cipher(selected));
         return true;
     }
+    // The rounds run on the text in hand; the editor takes the result once, at the end, which
+    // spares it laying out every round's longer line.
+    Memo->SelectAll();
+    QString text = Memo->SelText();
+    bool changed = false;
     for (int round = 0; round < rounds; ++round) {
-        Memo->SelectAll();
-        const QString text = Memo->SelText();
         if (!fits(text.size()))
             return false;
-        Memo->SetSelText(cipher(text));
+        QString next = cipher(text);
+        if (CipherAborted)
+            break;
+        text = TMemo::AsHeld(next);
+        changed = true;
+    }
+    // A stopped run's text is put back by the caller, unless the window is closing.
+    if (changed && (!CipherAborted || MemoClosing)) {
+        Memo->SelectAll();
+        Memo->SetSelText(text);
     }
     return true;
 }

@@ -74,6 +74,15 @@ QString TMemo::FromLineBreaks(const QString &text)
     return lines;
 }
 
+QString TMemo::AsHeld(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString held = FromLineBreaks(text);
+    held.replace(u'\n', QStringLiteral("\r\n"));
+    return held;
+}
+
 QString TMemo::Text() const
 {
     return WithLineBreaks(document()->toRawText());

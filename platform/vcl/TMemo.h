@@ -35,6 +35,8 @@ public:
 
     static QString WithLineBreaks(const QString &editorText);
     static QString FromLineBreaks(const QString &text);
+    // The text as the editor gives it back once it holds it: every line break a CR LF.
+    static QString AsHeld(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -28,6 +28,14 @@ void WhileRunning(std::function<bool()> when, std::function<void()> act)
     };
 }
 
+// True from the nth time the running command lets the application process messages (a short
+// text takes one such step a round).
+std::function<bool()> AtStep(int n)
+{
+    auto steps = std::make_shared<int>(0);
+    return [steps, n] { return ++*steps >= n; };
+}
+
 qsizetype EditorLength()
 {
     return frmMemo->Memo->document()->characterCount() - 1;
@@ -146,7 +154,7 @@ private slots:
     {
         frmMemo->Memo->SetText("line one\r\nline two");
         frmMemo->Scale4->setPosition(2);
-        WhileRunning([] { return EditorLength() == 4 * 18; }, [] { ClickImage(frmMemo->imgBtnStop); });
+        WhileRunning(AtStep(2), [] { ClickImage(frmMemo->imgBtnStop); });
         ClickImage(frmMemo->imgBtnCoderen);
         QVERIFY(CipherAborted);
         QCOMPARE(frmMemo->Memo->Text(), QString("line one\r\nline two\r\n"));
@@ -373,7 +381,7 @@ private slots:
     {
         frmMemo->Memo->SetText("first\r\nsecond");
         frmMemo->Scale4->setPosition(2);
-        WhileRunning([] { return EditorLength() > 20; },
+        WhileRunning(AtStep(2),
                      [] {
                          MessageDlg::setNextAnswer(mrYes);
                          frmMemo->close();
