@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -111,6 +112,9 @@ void TfrmMemo::CreateMenus()
     Compressieniveau2 = PopupMenu->addAction(QStringLiteral("Compress"));
     PopupMenu->addSeparator();
     Afsluiten2 = PopupMenu->addAction(QStringLiteral("&Close"));
+    // The Help menu's own shortcut opens it.
+    auto *helpMenu = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
+    connect(helpMenu, &QShortcut::activated, this, [this] { MainMenu->setActiveAction(Info1->menuAction()); });
 }
 
 void TfrmMemo::ConnectHandlers()

@@ -8,13 +8,16 @@
 #include <QTest>
 
 // A test of the real windows: the program's application object and windows, created as the main
-// program creates them, driven through the seams of the vcl layer.
-#define QUORVELIX_GUI_TEST_MAIN(TestClass)                                                                             \
+// program creates them, driven through the seams of the vcl layer. The _WITH_ARGS form gives the
+// program a command line of its own.
+#define QUORVELIX_GUI_TEST_MAIN(TestClass) QUORVELIX_GUI_TEST_MAIN_WITH_ARGS(TestClass, QStringList())
+
+#define QUORVELIX_GUI_TEST_MAIN_WITH_ARGS(TestClass, ...)                                                              \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         TApplication application(argc, argv);                                                                          \
         application.setQuitOnLastWindowClosed(false);                                                                  \
-        application.Params = QStringList{argv[0]};                                                                     \
+        application.Params = QStringList{argv[0]} + (__VA_ARGS__);                                                     \
         SetProcessMessages(&Clx::ProcessMessages);                                                                     \
         Application->SetTitle(QStringLiteral("Quorvelix"));                                                            \
         CreateForms();                                                                                                 \

@@ -381,12 +381,11 @@ private slots:
     {
         frmMemo->Memo->SetText("first\r\nsecond");
         frmMemo->Scale4->setPosition(2);
-        WhileRunning(AtStep(2),
-                     [] {
-                         MessageDlg::setNextAnswer(mrYes);
-                         frmMemo->close();
-                         QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Closing..."));
-                     });
+        WhileRunning(AtStep(2), [] {
+            MessageDlg::setNextAnswer(mrYes);
+            frmMemo->close();
+            QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Closing..."));
+        });
         ClickImage(frmMemo->imgBtnCoderen);
         QVERIFY(CloseConfirmed && MemoClosing && CipherAborted);
         QCOMPARE(EditorLength(), 4 * 13); // the first round's text, not restored
