@@ -5,62 +5,62 @@
 #include "Forms.h"
 #include "TextCipher.h"
 
+#include <functional>
+
 namespace {
 
 // Characters enciphered between two looks at the stop flag and the message queue.
 constexpr qsizetype StepCharacters = 4096;
 
+using Step = std::function<void(const std::uint8_t *in, qsizetype count, std::uint8_t *out)>;
+
+// What both routines share: the bar from 0, the input in steps of `stepSize` bytes (the last one
+// shorter), each after a look at the message queue, and the input itself back once stopped.
+QString RunSteps(TfrmMemo &form, const QString &S, qsizetype stepSize, qsizetype outPerStep, qsizetype outLength,
+                 qsizetype minimum, const Step &step)
+{
+    ProgressPercent = 0;
+    ProgressActive = true;
+    form.drawStatusBar();
+    const QByteArray in = CodePageText::ToBytes(S);
+    const qsizetype length = in.size();
+    QByteArray out(outLength, Qt::Uninitialized);
+    const auto *from = reinterpret_cast<const std::uint8_t *>(in.constData());
+    auto *to = reinterpret_cast<std::uint8_t *>(out.data());
+    for (qsizetype at = 0, stepNumber = 0; at + minimum <= length && !CipherAborted; at += stepSize, ++stepNumber) {
+        const qsizetype count = std::min(stepSize, length - at);
+        form.UpdateStatusBar();
+        ProgressPercent += 100.0 * double(count) / double(length);
+        Application->ProcessMessages();
+        step(from + at, count, to + stepNumber * outPerStep);
+    }
+    ProgressActive = false;
+    form.StatusBar->Panel(0).setText(QString());
+    const QString result = CipherAborted ? S : CodePageText::FromBytes(out);
+    form.StatusBar->Repaint();
+    return result;
+}
+
 } // namespace
 
 QString TfrmMemo::CodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
 {
-    ProgressPercent = 0;
-    ProgressActive = true;
-    drawStatusBar();
-    const QByteArray in = CodePageText::ToBytes(S);
-    const qsizetype length = in.size();
-    QByteArray out(4 * length, Qt::Uninitialized);
     TextCipher::Noise noise;
-    const auto *from = reinterpret_cast<const std::uint8_t *>(in.constData());
-    auto *to = reinterpret_cast<std::uint8_t *>(out.data());
-    for (qsizetype at = 0; at < length && !CipherAborted; at += StepCharacters) {
-        const qsizetype count = std::min(StepCharacters, length - at);
-        UpdateStatusBar();
-        ProgressPercent += 100.0 * double(count) / double(length);
-        Application->ProcessMessages();
-        noise.Reseed();
-        TextCipher::Encipher(from + at, std::size_t(count), to + 4 * at, {K1, K2, K3}, noise);
-    }
-    ProgressActive = false;
-    StatusBar->Panel(0).setText(QString());
-    const QString result = CipherAborted ? S : CodePageText::FromBytes(out);
-    StatusBar->Repaint();
-    return result;
+    return RunSteps(*this, S, StepCharacters, 4 * StepCharacters, 4 * S.size(), 1,
+                    [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
+                        noise.Reseed();
+                        TextCipher::Encipher(in, std::size_t(count), out, {K1, K2, K3}, noise);
+                    });
 }
 
 QString TfrmMemo::DeCodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
 {
-    ProgressPercent = 0;
-    ProgressActive = true;
-    drawStatusBar();
-    const QByteArray in = CodePageText::ToBytes(S);
-    const qsizetype length = in.size();
-    QByteArray out(qsizetype(TextCipher::DecipheredLength(std::size_t(length))), Qt::Uninitialized);
-    const auto *from = reinterpret_cast<const std::uint8_t *>(in.constData());
-    auto *to = reinterpret_cast<std::uint8_t *>(out.data());
-    constexpr qsizetype step = 4 * StepCharacters; // whole groups
-    for (qsizetype at = 0; at + 1 < length && !CipherAborted; at += step) {
-        const qsizetype count = std::min(step, length - at);
-        UpdateStatusBar();
-        ProgressPercent += 100.0 * double(count) / double(length);
-        Application->ProcessMessages();
-        TextCipher::Decipher(from + at, std::size_t(count), to + at / 4, {K1, K2, K3});
-    }
-    ProgressActive = false;
-    StatusBar->Panel(0).setText(QString());
-    const QString result = CipherAborted ? S : CodePageText::FromBytes(out);
-    StatusBar->Repaint();
-    return result;
+    // Steps of whole groups; a group needs two bytes at least.
+    return RunSteps(*this, S, 4 * StepCharacters, StepCharacters,
+                    qsizetype(TextCipher::DecipheredLength(std::size_t(S.size()))), 2,
+                    [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
+                        TextCipher::Decipher(in, std::size_t(count), out, {K1, K2, K3});
+                    });
 }
 
 bool TfrmMemo::Gecodeerd() const
