@@ -1,0 +1,239 @@
+#include "Registry.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// QSettings cannot hold an empty name; the key's default value goes under this one.
+const QString DefaultValueName = QStringLiteral("(Default)");
+const QString ShellFolders = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+
+QStringList Parts(const QString &path)
+{
+    return path.split(u'\\', Qt::SkipEmptyParts);
+}
+
+QString Join(const QString &key, const QString &sub)
+{
+    if (key.isEmpty())
+        return sub;
+    return sub.isEmpty() ? key : key + u'\\' + sub;
+}
+
+std::unique_ptr<QSettings> Open(HKEY root)
+{
+    const QString name =
+        root == HKEY_CLASSES_ROOT ? QStringLiteral("HKEY_CLASSES_ROOT.ini") : QStringLiteral("HKEY_CURRENT_USER.ini");
+    return std::make_unique<QSettings>(RegistryStore::Folder() + u'/' + name, QSettings::IniFormat);
+}
+
+std::optional<QString> Match(const QStringList &names, const QString &wanted)
+{
+    for (const QString &name : names)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    return std::nullopt;
+}
+
+// The stored spelling of a key path: each part matched without regard to case; parts not stored
+// keep the spelling given.
+QString StoredGroup(QSettings &settings, const QString &key)
+{
+    QString group;
+    for (const QString &part : Parts(key)) {
+        settings.beginGroup(group);
+        const auto found = Match(settings.childGroups(), part);
+        settings.endGroup();
+        group += (group.isEmpty() ? QString() : QStringLiteral("/")) + found.value_or(part);
+    }
+    return group;
+}
+
+QString StoredName(QSettings &settings, const QString &group, const QString &name)
+{
+    const QString wanted = name.isEmpty() ? DefaultValueName : name;
+    settings.beginGroup(group);
+    const QString stored = Match(settings.childKeys(), wanted).value_or(wanted);
+    settings.endGroup();
+    return group.isEmpty() ? stored : group + u'/' + stored;
+}
+
+// The values that the desktop's own folders answer for.
+std::optional<QString> ShellFolder(HKEY root, const QString &key, const QString &name)
+{
+    if (root != HKEY_CURRENT_USER || Parts(key).join(u'\\').compare(ShellFolders, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (name.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0)
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (name.compare(QLatin1String("Start Menu"), Qt::CaseInsensitive) == 0)
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    return std::nullopt;
+}
+
+bool ValueStored(HKEY root, const QString &key, const QString &name)
+{
+    if (ShellFolder(root, key, name))
+        return true;
+    auto settings = Open(root);
+    return settings->contains(StoredName(*settings, StoredGroup(*settings, key), name));
+}
+
+QString ReadValue(HKEY root, const QString &key, const QString &name, const QString &fallback)
+{
+    if (const auto folder = ShellFolder(root, key, name))
+        return *folder;
+    auto settings = Open(root);
+    return settings->value(StoredName(*settings, StoredGroup(*settings, key), name), fallback).toString();
+}
+
+void WriteValue(HKEY root, const QString &key, const QString &name, const QString &value)
+{
+    auto settings = Open(root);
+    settings->setValue(StoredName(*settings, StoredGroup(*settings, key), name), value);
+}
+
+bool RemoveValue(HKEY root, const QString &key, const QString &name)
+{
+    auto settings = Open(root);
+    const QString stored = StoredName(*settings, StoredGroup(*settings, key), name);
+    if (!settings->contains(stored))
+        return false;
+    settings->remove(stored);
+    return true;
+}
+
+bool RemoveKey(HKEY root, const QString &key)
+{
+    auto settings = Open(root);
+    const QString group = StoredGroup(*settings, key);
+    settings->beginGroup(group);
+    const bool exists = !settings->allKeys().isEmpty();
+    settings->endGroup();
+    if (exists)
+        settings->remove(group);
+    return exists;
+}
+
+} // namespace
+
+namespace RegistryStore {
+
+QString Folder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvelix/registry");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace RegistryStore
+
+// A key path that begins with "\\" starts at the root, any other at the open key.
+QString TRegistry::Absolute(const QString &Key) const
+{
+    return Parts(Key.startsWith(u'\\') ? Key : Join(current_, Key)).join(u'\\');
+}
+
+bool TRegistry::OpenKey(const QString &Key, bool CanCreate)
+{
+    const QString path = Absolute(Key);
+    if (!CanCreate && !KeyExists(QStringLiteral("\\") + path))
+        return false;
+    current_ = path;
+    open_ = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    current_.clear();
+    open_ = false;
+}
+
+// A key exists while it holds a value, or a key below it does.
+bool TRegistry::KeyExists(const QString &Key) const
+{
+    const QString path = Absolute(Key);
+    if (ShellFolder(RootKey, path, QStringLiteral("Desktop")))
+        return true;
+    auto settings = Open(RootKey);
+    settings->beginGroup(StoredGroup(*settings, path));
+    return !settings->allKeys().isEmpty();
+}
+
+bool TRegistry::DeleteKey(const QString &Key)
+{
+    return RemoveKey(RootKey, Absolute(Key));
+}
+
+bool TRegistry::ValueExists(const QString &Name) const
+{
+    return open_ && ValueStored(RootKey, current_, Name);
+}
+
+QString TRegistry::ReadString(const QString &Name) const
+{
+    return open_ ? ReadValue(RootKey, current_, Name, QString()) : QString();
+}
+
+void TRegistry::WriteString(const QString &Name, const QString &Value)
+{
+    if (open_)
+        WriteValue(RootKey, current_, Name, Value);
+}
+
+bool TRegistry::DeleteValue(const QString &Name)
+{
+    return open_ && RemoveValue(RootKey, current_, Name);
+}
+
+QStringList TRegistry::GetValueNames() const
+{
+    auto settings = Open(RootKey);
+    settings->beginGroup(StoredGroup(*settings, current_));
+    QStringList names = settings->childKeys();
+    for (QString &name : names)
+        if (name == DefaultValueName)
+            name.clear();
+    return names;
+}
+
+TRegIniFile::TRegIniFile(const QString &FileName, HKEY Root)
+    : key_(Parts(FileName).join(u'\\'))
+    , root_(Root)
+{}
+
+QString TRegIniFile::KeyOf(const QString &Section) const
+{
+    return Join(key_, Parts(Section).join(u'\\'));
+}
+
+QString TRegIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
+{
+    return ReadValue(root_, KeyOf(Section), Ident, Default);
+}
+
+void TRegIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
+{
+    WriteValue(root_, KeyOf(Section), Ident, Value);
+}
+
+bool TRegIniFile::ValueExists(const QString &Section, const QString &Ident) const
+{
+    return ValueStored(root_, KeyOf(Section), Ident);
+}
+
+void TRegIniFile::EraseSection(const QString &Section)
+{
+    RemoveKey(root_, KeyOf(Section));
+}
+
+void TRegIniFile::DeleteKey(const QString &Section, const QString &Ident)
+{
+    RemoveValue(root_, KeyOf(Section), Ident);
+}
