@@ -3,12 +3,14 @@
 #include "Forms.h"
 #include "Pump.h"
 #include "QtIntf.h"
+#include "TNiveau.h"
 #include "TfrmMemo.h"
 
 void CreateForms()
 {
     Q_INIT_RESOURCE(quorvelix);
     frmMemo = new TfrmMemo();
+    Niveau = new TNiveau();
 }
 
 int MainProgramBlock(int argc, char **argv)

@@ -128,11 +128,19 @@ void TfrmMemo::ConnectHandlers()
     on(Leegmaken1, &QAction::triggered, [this] { Leegmaken1Click(); });
     on(Afsluiten1, &QAction::triggered, [this] { Afsluiten1Click(); });
     on(Afsluiten2, &QAction::triggered, [this] { Afsluiten1Click(); });
+    on(imgOpslaan, &TImage::clicked, [this] { imgOpslaanClick(); });
+    on(imgOpslaanBw, &TImage::clicked, [this] { imgOpslaanClick(); });
+    on(Opslaan1, &QAction::triggered, [this] { Opslaan1Click(); });
+    on(imgOpenen, &TImage::clicked, [this] { OpenenClick(); });
+    on(imgOpenenBW, &TImage::clicked, [this] { OpenenClick(); });
+    on(open1, &QAction::triggered, [this] { OpenenClick(); });
     on(Coderen1, &QAction::triggered, [this] { Coderen1Click(); });
     on(Decoderen1, &QAction::triggered, [this] { Decoderen1Click(); });
     on(Coderen2, &QAction::triggered, [this] { Coderen2Click(); });
     on(Decoderen2, &QAction::triggered, [this] { Decoderen2Click(); });
     on(Memo, &QWidget::customContextMenuRequested, [this] { MemoPopUp->popup(QCursor::pos()); });
+    for (QLineEdit *key : {CodeKey1, codeKey2, codeKey3, CodeKey4})
+        on(key, &QLineEdit::textChanged, [this] { CodeKey1Change(); });
     on(CursorTimer, &QTimer::timeout, [this] { CursorTimerTimer(); });
     on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
     on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
@@ -206,6 +214,15 @@ void TfrmMemo::FormClose(CloseAction &Action)
     MemoClosing = true;
     CloseConfirmed = true;
     Action = CloseAction::Free;
+}
+
+void TfrmMemo::CodeKey1Change()
+{
+    CursorTimer->start();
+    CipherKey1 = static_cast<std::uint8_t>(Scale1->Position());
+    CipherKey2 = static_cast<std::uint8_t>(scale2->Position());
+    CipherKey3 = static_cast<std::uint8_t>(Scale3->Position());
+    CipherKey4 = Scale4->Position();
 }
 
 void TfrmMemo::Afsluiten1Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialogs.h"
 #include "ui_TfrmMemo.h"
 
 #include <QMainWindow>
@@ -51,6 +52,8 @@ public:
     QTimer *CursorTimer;
     QTimer *delayedClear;
     QTimer *Statustimer;
+    TOpenDialog OpenDialog;
+    TSaveDialog SaveDialog;
 
     // Frame.
     void FormShow();
@@ -88,6 +91,17 @@ public:
     void Leegmaken1Click();
     void imgBtnLeegmakenClick();
 
+    // Keys.
+    void CodeKey1Change();
+
+    // The encrypted text file.
+    void imgOpslaanClick();
+    void Opslaan1Click() { imgOpslaanClick(); }
+    void OpenenClick();
+    void OpenTarvikFile(const QString &FileName);
+    // The folder that the file dialogs open in.
+    static QString DesktopFolder();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -109,4 +123,6 @@ private:
     bool RunRounds(bool encipher, int rounds);
     void RestoreUndoLines();
     void ShowCaretPos();
+    void WriteCrpFile(const QString &fileName);
+    void EnableMenuItems();
 };

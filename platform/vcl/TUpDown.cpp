@@ -27,6 +27,17 @@ TUpDown::TUpDown(QWidget *parent)
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
+int TUpDown::Position() const
+{
+    if (associate_) {
+        bool whole = false;
+        const int typed = associate_->text().trimmed().toInt(&whole);
+        if (whole && typed >= min_ && typed <= max_)
+            position_ = typed;
+    }
+    return position_;
+}
+
 void TUpDown::setPosition(int position)
 {
     position_ = std::clamp(position, min_, max_);
@@ -42,8 +53,8 @@ void TUpDown::setAssociate(QLineEdit *edit)
 
 void TUpDown::step(int by)
 {
-    const int before = position_;
-    setPosition(position_ + by);
+    const int before = Position();
+    setPosition(before + by);
     if (position_ != before)
         Q_EMIT changed();
 }

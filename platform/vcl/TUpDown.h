@@ -21,7 +21,9 @@ public:
     void setMin(int min) { min_ = min; }
     int Max() const { return max_; }
     void setMax(int max) { max_ = max; }
-    int Position() const { return position_; }
+    // With an edit bound, a whole number within the range typed there is the position; other text
+    // leaves the position as it was.
+    int Position() const;
     void setPosition(int position);
     QLineEdit *Associate() const { return associate_; }
     void setAssociate(QLineEdit *edit);
@@ -34,7 +36,7 @@ private:
 
     int min_ = 0;
     int max_ = 100;
-    int position_ = 0;
+    mutable int position_ = 0;
     QLineEdit *associate_ = nullptr;
     QToolButton *up_;
     QToolButton *down_;
