@@ -5,11 +5,13 @@
 #include "QtIntf.h"
 #include "TNiveau.h"
 #include "TfrmMemo.h"
+#include "TfrmSleutel.h"
 
 void CreateForms()
 {
     Q_INIT_RESOURCE(quorvelix);
     frmMemo = new TfrmMemo();
+    frmSleutel = new TfrmSleutel();
     Niveau = new TNiveau();
 }
 

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "QtIntf.h"
 #include "TCompress.h"
+#include "TfrmSleutel.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -134,6 +135,9 @@ void TfrmMemo::ConnectHandlers()
     on(imgOpenen, &TImage::clicked, [this] { OpenenClick(); });
     on(imgOpenenBW, &TImage::clicked, [this] { OpenenClick(); });
     on(open1, &QAction::triggered, [this] { OpenenClick(); });
+    on(imgCodeOpenen, &TImage::clicked, [this] { imgCodeOpenenClick(); });
+    on(imgCodeOpslaan, &TImage::clicked, [this] { imgCodeOpslaanClick(); });
+    on(Sleutels1, &QAction::triggered, [this] { Sleutels1Click(); });
     on(Coderen1, &QAction::triggered, [this] { Coderen1Click(); });
     on(Decoderen1, &QAction::triggered, [this] { Decoderen1Click(); });
     on(Coderen2, &QAction::triggered, [this] { Coderen2Click(); });
@@ -182,8 +186,15 @@ void TfrmMemo::showEvent(QShowEvent *event)
 void TfrmMemo::FormShow()
 {
     drawStatusBar();
-    if (ParamStr(1).isEmpty() || !QFileInfo(ParamStr(1)).isFile())
+    const QFileInfo argument(ParamStr(1));
+    if (ParamStr(1).isEmpty() || !argument.isFile()) {
         Memo->setFocus();
+        return;
+    }
+    if (argument.suffix().toUpper() == QLatin1String("CRP")) {
+        CipherAborted = false;
+        frmSleutel->show();
+    }
 }
 
 void TfrmMemo::closeEvent(QCloseEvent *event)

@@ -93,6 +93,9 @@ public:
 
     // Keys.
     void CodeKey1Change();
+    void imgCodeOpenenClick();
+    void imgCodeOpslaanClick();
+    void Sleutels1Click();
 
     // The encrypted text file.
     void imgOpslaanClick();

@@ -1,0 +1,117 @@
+#include "TfrmSleutel.h"
+
+#include "Forms.h"
+#include "SysUtils.h"
+#include "TfrmMemo.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QShowEvent>
+#include <QSvgRenderer>
+#include <QToolBar>
+#include <QToolButton>
+
+TfrmSleutel *frmSleutel = nullptr;
+
+namespace {
+
+QToolButton *ToolButton(QToolBar *bar, const QString &picture, const QString &hint)
+{
+    auto *button = new QToolButton(bar);
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QSvgRenderer(picture).render(&painter);
+    painter.end();
+    button->setIcon(QIcon(pixmap));
+    button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TfrmSleutel::TfrmSleutel(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setupUi(this);
+    btnOpenen = ToolButton(ToolBar1, QStringLiteral(":/images/keys-open.svg"), QStringLiteral("Open keys"));
+    btnOpslaan = ToolButton(ToolBar1, QStringLiteral(":/images/keys-save.svg"), QStringLiteral("Save keys"));
+    const int ranges[4][2] = {{5, 127}, {7, 31}, {10, 254}, {1, 1000}};
+    TUpDown *const upDowns[] = {UpDown1, UpDown2, UpDown3, UpDown4};
+    QLineEdit *const edits[] = {edtSleutel1, edtSleutel2, edtSleutel3, edtSleutel4};
+    for (int i = 0; i < 4; ++i) {
+        upDowns[i]->setMin(ranges[i][0]), upDowns[i]->setMax(ranges[i][1]);
+        upDowns[i]->setPosition(ranges[i][0]);
+        upDowns[i]->setAssociate(edits[i]);
+    }
+    ConnectHandler(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectHandler(btnAnnuleren, &QPushButton::clicked, this, [this] { btnAnnulerenClick(); });
+    ConnectHandler(btnOpenen, &QToolButton::clicked, this, [this] { btnOpenenClick(); });
+    ConnectHandler(btnOpslaan, &QToolButton::clicked, this, [this] { btnOpslaanClick(); });
+}
+
+void TfrmSleutel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (frmMemo)
+        move(frmMemo->geometry().center() - rect().center());
+    Application->Guard([this] { FormShow(); });
+}
+
+// Esc is the Cancel button.
+void TfrmSleutel::reject()
+{
+    Application->Guard([this] { btnAnnulerenClick(); });
+}
+
+void TfrmSleutel::FormShow()
+{
+    if (isVisible())
+        btnOk->setFocus();
+    edtSleutel1->setText(frmMemo->CodeKey1->text());
+    edtSleutel2->setText(frmMemo->codeKey2->text());
+    edtSleutel3->setText(frmMemo->codeKey3->text());
+    edtSleutel4->setText(frmMemo->CodeKey4->text());
+}
+
+// Into the main window's controls, never straight into the keys in force.
+void TfrmSleutel::TakeKeysOver()
+{
+    QLineEdit *const edits[] = {edtSleutel1, edtSleutel2, edtSleutel3, edtSleutel4};
+    TUpDown *const scales[] = {frmMemo->Scale1, frmMemo->scale2, frmMemo->Scale3, frmMemo->Scale4};
+    QLineEdit *const keys[] = {frmMemo->CodeKey1, frmMemo->codeKey2, frmMemo->codeKey3, frmMemo->CodeKey4};
+    for (int i = 0; i < 4; ++i)
+        scales[i]->setPosition(StrToInt(edits[i]->text()));
+    for (int i = 0; i < 4; ++i)
+        keys[i]->setText(edits[i]->text());
+}
+
+void TfrmSleutel::btnOkClick()
+{
+    TakeKeysOver();
+    const QString argument = ParamStr(1);
+    if (!argument.isEmpty() && QFileInfo(argument).isFile() &&
+        QFileInfo(argument).suffix().toUpper() == QLatin1String("CRP"))
+        frmMemo->OpenTarvikFile(argument);
+    hide();
+}
+
+void TfrmSleutel::btnAnnulerenClick()
+{
+    hide();
+}
+
+void TfrmSleutel::btnOpenenClick()
+{
+    frmMemo->imgCodeOpenenClick();
+}
+
+void TfrmSleutel::btnOpslaanClick()
+{
+    TakeKeysOver();
+    frmMemo->imgCodeOpslaanClick();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui_TfrmSleutel.h"
+
+#include <QDialog>
+
+class QToolButton;
+
+// The keys window: the four keys to see and change, key files to open and save, and the OK that
+// opens the .crp file named on the command line.
+class TfrmSleutel : public QDialog, public Ui::TfrmSleutel
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmSleutel(QWidget *parent = nullptr);
+
+    QToolButton *btnOpenen;
+    QToolButton *btnOpslaan;
+
+    void FormShow();
+    void btnOkClick();
+    void btnAnnulerenClick();
+    void btnOpenenClick();
+    void btnOpslaanClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void reject() override;
+
+private:
+    void TakeKeysOver();
+};
+
+extern TfrmSleutel *frmSleutel;

@@ -1,0 +1,173 @@
+#include "FileDialogs.h"
+#include "GuiTestMain.h"
+#include "TfrmMemo.h"
+#include "TfrmSleutel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void SetKeys(const QStringList &keys)
+{
+    QLineEdit *const edits[] = {frmMemo->CodeKey1, frmMemo->codeKey2, frmMemo->codeKey3, frmMemo->CodeKey4};
+    for (int i = 0; i < 4; ++i)
+        edits[i]->setText(keys[i]);
+}
+
+QList<int> KeysInForce()
+{
+    return {CipherKey1, CipherKey2, CipherKey3, CipherKey4};
+}
+
+} // namespace
+
+class TestKeyFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        frmMemo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+    }
+
+    void init()
+    {
+        TFileDialog::reset();
+        SetKeys({"23", "11", "101", "1"});
+        frmSleutel->hide();
+        frmMemo->StatusBar->Panel(0).setText(QString());
+    }
+
+    void cleanup() { QVERIFY(MemoIdle); }
+
+    void saveAllFourAndOpenThemBack()
+    {
+        SetKeys({"99", "30", "200", "1000"});
+        for (int n = 1; n <= 4; ++n)
+            TFileDialog::setNextFileName(dir.filePath(QString("all.ky%1").arg(n)));
+        QTest::mouseClick(frmMemo->imgCodeOpslaan, Qt::LeftButton);
+        QCOMPARE(TFileDialog::lastShown().Title, QString("Save keys..."));
+        QCOMPARE(TFileDialog::lastShown().Filter, QString("*.ky4"));
+        QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Keys saved."));
+        QCOMPARE(ReadAll(dir.filePath("all.ky4")), QByteArray("1000\r\n"));
+
+        SetKeys({"23", "11", "101", "1"});
+        for (int n = 1; n <= 4; ++n)
+            TFileDialog::setNextFileName(dir.filePath(QString("all.ky%1").arg(n)));
+        QTest::mouseClick(frmMemo->imgCodeOpenen, Qt::LeftButton);
+        QCOMPARE(TFileDialog::lastShown().Title, QString("Open keys..."));
+        QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Keys opened."));
+        QCOMPARE(KeysInForce(), QList<int>({99, 30, 200, 1000}));
+        QCOMPARE(frmMemo->CodeKey4->text(), QString("1000"));
+    }
+
+    void fourthSaveCancelled()
+    {
+        for (int n = 1; n <= 3; ++n)
+            TFileDialog::setNextFileName(dir.filePath(QString("three.ky%1").arg(n)));
+        TFileDialog::setNextCancel();
+        QTest::mouseClick(frmMemo->imgCodeOpslaan, Qt::LeftButton);
+        QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString());
+        QVERIFY(QFile::exists(dir.filePath("three.ky3")));
+        QVERIFY(!QFile::exists(dir.filePath("three.ky4")));
+    }
+
+    void thirdOpenCancelled()
+    {
+        Write(dir.filePath("a.ky1"), "40\r\n");
+        Write(dir.filePath("a.ky2"), "20\r\nmore lines\r\n99\r\n");
+        TFileDialog::setNextFileName(dir.filePath("a.ky1"));
+        TFileDialog::setNextFileName(dir.filePath("a.ky2"));
+        TFileDialog::setNextCancel();
+        QTest::mouseClick(frmMemo->imgCodeOpenen, Qt::LeftButton);
+        QCOMPARE(KeysInForce(), QList<int>({40, 20, 101, 1}));
+        QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString());
+    }
+
+    void valueAboveTheRange()
+    {
+        Write(dir.filePath("high.ky1"), "500");
+        TFileDialog::setNextFileName(dir.filePath("high.ky1"));
+        TFileDialog::setNextCancel();
+        QTest::mouseClick(frmMemo->imgCodeOpenen, Qt::LeftButton);
+        QCOMPARE(int(CipherKey1), 127);
+        QCOMPARE(frmMemo->CodeKey1->text(), QString("500"));
+    }
+
+    void keyFileWithText_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("secret\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void keyFileWithText()
+    {
+        QFETCH(QByteArray, content);
+        Write(dir.filePath("bad.ky1"), content);
+        TFileDialog::setNextFileName(dir.filePath("bad.ky1"));
+        TFileDialog::setNextCancel();
+        // The conversion error ends the command and reaches the application's handler.
+        frmMemo->DisableAll();
+        Application->Guard([] { frmMemo->imgCodeOpenenClick(); });
+        QVERIFY(MemoIdle);
+        QCOMPARE(KeysInForce(), QList<int>({23, 11, 101, 1}));
+        QCOMPARE(frmMemo->CodeKey1->text(), QString("23"));
+    }
+
+    void keysWindowOkTakesTheKeysOver()
+    {
+        frmMemo->Sleutels1->trigger();
+        QVERIFY(frmSleutel->isVisible());
+        QCOMPARE(frmSleutel->edtSleutel3->text(), QString("101"));
+        frmSleutel->edtSleutel1->setText("77");
+        frmSleutel->edtSleutel4->setText("2");
+        QTest::mouseClick(frmSleutel->btnOk, Qt::LeftButton);
+        QVERIFY(!frmSleutel->isVisible());
+        QCOMPARE(KeysInForce(), QList<int>({77, 11, 101, 2}));
+        QCOMPARE(frmMemo->Memo->Text(), QString()); // no argument: nothing opened
+    }
+
+    void keysWindowCancelTakesNothing()
+    {
+        frmSleutel->show();
+        frmSleutel->edtSleutel1->setText("77");
+        QTest::mouseClick(frmSleutel->btnAnnuleren, Qt::LeftButton);
+        QVERIFY(!frmSleutel->isVisible());
+        QCOMPARE(int(CipherKey1), 23);
+    }
+
+    void keysWindowOkWithTextStaysOpen()
+    {
+        frmSleutel->show();
+        frmSleutel->edtSleutel2->setText("twelve");
+        QTest::mouseClick(frmSleutel->btnOk, Qt::LeftButton);
+        QVERIFY(frmSleutel->isVisible());
+        QCOMPARE(int(CipherKey2), 11);
+        frmSleutel->hide();
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestKeyFiles)
+#include "tst_KeyFiles.moc"
