@@ -146,7 +146,7 @@ void XFileFrame::PutBytes(const std::uint8_t *From, std::int32_t Count, std::int
     std::memcpy(Content.data() + Pos, From, static_cast<std::size_t>(Count));
 }
 
-void XFileFrame::AddEntry(std::int32_t Size, const std::string &Name, std::uint8_t Kind)
+void XFileFrame::AddEntry(std::int32_t Size, const std::string &Name, std::uint8_t Kind, bool OddLength)
 {
     const std::int64_t nameLen = static_cast<std::int64_t>(Name.size());
     const std::int64_t newDirLen = DirLen + DirEntryHeadLen + nameLen;
@@ -162,6 +162,8 @@ void XFileFrame::AddEntry(std::int32_t Size, const std::string &Name, std::uint8
     std::memset(record, ' ', SizeFieldWidth);
     const std::string digits = std::to_string(Size);
     std::memcpy(record, digits.data(), digits.size());
+    if (OddLength)
+        record[SizeFieldWidth - 1] = OddLengthMark;
     record[SizeFieldWidth] = Kind;
     WriteCount(record + SizeFieldWidth + 1, static_cast<std::int32_t>(nameLen));
     std::memcpy(record + DirEntryHeadLen, Name.data(), Name.size());
@@ -228,6 +230,12 @@ std::string XFileFrame::EntryName(std::int32_t Index) const
 std::int32_t XFileFrame::EntryOffset(std::int32_t Index) const
 {
     return static_cast<std::int32_t>(WalkTo(Index, true).offset);
+}
+
+bool XFileFrame::EntryOddLength(std::int32_t Index) const
+{
+    const Record record = WalkTo(Index, false);
+    return record.number > 0 && Dir[record.start + SizeFieldWidth - 1] == OddLengthMark;
 }
 
 void XFileFrame::DeleteEntry(std::int32_t Index)

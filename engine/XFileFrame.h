@@ -21,6 +21,7 @@ public:
     static constexpr std::int32_t DefaultCapacity = 1024000;
     // The largest value that two base-255 bytes hold.
     static constexpr std::int32_t MaxCount = 255 * 255 + 254;
+    static constexpr char OddLengthMark = 'o';
 
     ByteBuffer Scratch;
     ByteBuffer Dir;
@@ -41,7 +42,10 @@ public:
     void PutByte(std::uint8_t B, std::int32_t Pos);
     // Count bytes at Pos, as Count calls of PutByte would put them, in one copy.
     void PutBytes(const std::uint8_t *From, std::int32_t Count, std::int32_t Pos);
-    void AddEntry(std::int32_t Size, const std::string &Name, std::uint8_t Kind);
+    // OddLength marks a packed entry whose file had an odd length: its decoded stream is one byte
+    // longer than the file. The mark is the size field's last byte, "o" in place of a space, which
+    // readers of the format never read.
+    void AddEntry(std::int32_t Size, const std::string &Name, std::uint8_t Kind, bool OddLength = false);
     std::int32_t IndexOfName(const std::string &Name) const;
     void DeleteEntry(std::int32_t Index);
     void RemoveContent(std::int32_t Pos, std::int32_t Count);
@@ -50,6 +54,7 @@ public:
     std::uint8_t EntryKind(std::int32_t Index) const;
     std::string EntryName(std::int32_t Index) const;
     std::int32_t EntryOffset(std::int32_t Index) const;
+    bool EntryOddLength(std::int32_t Index) const;
     // File names are paths as the file system spells them.
     void SaveToFile(const std::string &FileName);
     void LoadFromFile(const std::string &FileName);

@@ -10,12 +10,13 @@
 namespace {
 
 // What the archive window does to add an entry.
-void Add(XFileFrame &frame, const std::string &name, const QByteArray &content, std::uint8_t kind = 2)
+void Add(XFileFrame &frame, const std::string &name, const QByteArray &content, std::uint8_t kind = 2,
+         bool oddLength = false)
 {
     frame.PutBytes(reinterpret_cast<const std::uint8_t *>(content.constData()), content.size(), frame.ContentLen);
     frame.EntryCount += 1;
     frame.ContentLen += content.size();
-    frame.AddEntry(content.size(), name, kind);
+    frame.AddEntry(content.size(), name, kind, oddLength);
     frame.Names.push_back(name);
 }
 
@@ -247,6 +248,27 @@ private slots:
         QCOMPARE(frame->DirLen, 2);
         QCOMPARE(frame->ContentLen, 0);
         QVERIFY(frame->Names.empty());
+    }
+
+    void oddLengthMark()
+    {
+        Add(*frame, "even", "abcd", 1);
+        Add(*frame, "odd", "efgh", 1, true);
+        Add(*frame, "last", "ij", 2);
+        const QByteArray dirBytes(reinterpret_cast<const char *>(frame->Dir.data()), frame->DirLen);
+        QVERIFY(dirBytes.contains(Record("4", 1, "even")));
+        QVERIFY(dirBytes.contains(Record("4" + QByteArray(9, ' ') + "o", 1, "odd")));
+        const QString name = dir.filePath("odd.X");
+        frame->SaveToFile(name.toStdString());
+        XFileFrame loaded;
+        loaded.LoadFromFile(name.toStdString());
+        QCOMPARE(loaded.EntrySize(2), 4);
+        QVERIFY(!loaded.EntryOddLength(1) && loaded.EntryOddLength(2) && !loaded.EntryOddLength(3));
+        for (int i = 0; i < 3; ++i)
+            loaded.Names.push_back(loaded.EntryName(i + 1));
+        loaded.DeleteEntry(1);
+        QVERIFY(loaded.EntryOddLength(1) && !loaded.EntryOddLength(2));
+        QVERIFY(!XFileFrame().EntryOddLength(1));
     }
 
     void bytesBehindTheLastEntryBelongToNone()

@@ -38,6 +38,7 @@ void CheckEntries(XFileFrame &frame)
         if (frame.EntryCount > 0 && end > frame.ContentLen)
             std::abort();
         frame.EntryKind(i);
+        frame.EntryOddLength(i);
         frame.Names.push_back(frame.EntryName(i));
     }
     frame.Names.resize(static_cast<std::size_t>(frame.EntryCount));
