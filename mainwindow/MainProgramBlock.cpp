@@ -4,6 +4,7 @@
 #include "Pump.h"
 #include "QtIntf.h"
 #include "TNiveau.h"
+#include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
 
@@ -13,6 +14,7 @@ void CreateForms()
     frmMemo = new TfrmMemo();
     frmSleutel = new TfrmSleutel();
     Niveau = new TNiveau();
+    frmCompressie = new TfrmCompressie();
 }
 
 int MainProgramBlock(int argc, char **argv)

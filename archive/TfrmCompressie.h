@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui_TfrmCompressie.h"
+
+#include <QMainWindow>
+
+class QMenu;
+class QTimer;
+class TCompress;
+class XFileFrame;
+
+// The state of the archive window.
+extern XFileFrame *ArchiveFileFrame;
+extern TCompress *ArchiveCompressor;
+extern bool ArchiveSaved;
+extern bool ArchiveIdle;
+extern bool ArchiveProgressActive;
+extern bool ArchiveStop;
+extern double ArchiveProgressPercent;
+
+// The archive window: one .X archive as a flat tree of its entries.
+class TfrmCompressie : public QMainWindow, public Ui::TfrmCompressie
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmCompressie(QWidget *parent = nullptr);
+
+    QMenu *PopupMenu;
+    QTimer *Timer;
+    QTimer *StatusClean;
+    QTimer *StatusTimer;
+    // The tree's pictures by ImageIndexForFile.
+    static QIcon FileIcon(int index);
+
+    void DisableAll();
+    void EnableAll();
+    void drawStatusbar();
+    void updateStatusBar();
+    void TimerTimer();
+    void btnStopClick();
+    void StatusCleanTimer();
+    void StatusTimerTimer();
+    void FormShow();
+    void FormHide();
+    void FormPaint();
+    void FormResize();
+    int Width() const { return frameGeometry().width(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormCreate();
+    void DrawProgress(QPainter &painter);
+    void SetActionsEnabled(bool enabled);
+};
+
+extern TfrmCompressie *frmCompressie;

@@ -1,0 +1,153 @@
+#include "GuiTestMain.h"
+#include "TCompress.h"
+#include "TfrmCompressie.h"
+#include "XFileFrame.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void AddNode(const QString &name)
+{
+    auto *node = new QTreeWidgetItem(frmCompressie->TreeView, QStringList{name});
+    node->setIcon(0, TfrmCompressie::FileIcon(1));
+}
+
+int FilledPixels(const QImage &bar, int y)
+{
+    const QColor fill = frmCompressie->palette().color(QPalette::Highlight);
+    int count = 0;
+    for (int x = 0; x < bar.width(); ++x)
+        count += bar.pixelColor(x, y) == fill;
+    return count;
+}
+
+} // namespace
+
+class TestTfrmCompressie : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        frmCompressie->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+    }
+
+    void init()
+    {
+        frmCompressie->TreeView->clear();
+        frmCompressie->EnableAll();
+        ArchiveProgressActive = false;
+        ArchiveProgressPercent = 0;
+    }
+
+    void startState()
+    {
+        QCOMPARE(frmCompressie->windowTitle(), QString("Compressie"));
+        QVERIFY(ArchiveSaved && ArchiveIdle && !ArchiveStop);
+        frmCompressie->TimerTimer();
+        QVERIFY(!frmCompressie->btnOpslaan->isEnabled() && !frmCompressie->btnDecomprimeren->isEnabled());
+        QVERIFY(!frmCompressie->btnStop->isEnabled() && !frmCompressie->btnVerwijderen->isEnabled());
+        QVERIFY(frmCompressie->btnToevoegen->isEnabled() && frmCompressie->btnAddFolder->isEnabled());
+        QVERIFY(frmCompressie->Timer->isActive() && !frmCompressie->StatusClean->isActive());
+    }
+
+    void busyAndIdle()
+    {
+        frmCompressie->DisableAll();
+        QVERIFY(!ArchiveIdle && !frmCompressie->TreeView->isEnabled());
+        for (QAction *button : frmCompressie->ToolBar->actions())
+            QCOMPARE(button->isEnabled(), button == frmCompressie->btnStop);
+        frmCompressie->EnableAll();
+        QVERIFY(ArchiveIdle && frmCompressie->TreeView->isEnabled() && !frmCompressie->btnStop->isEnabled());
+    }
+
+    void timerFollowsTheSelection()
+    {
+        AddNode("a.txt");
+        AddNode("b.txt");
+        frmCompressie->TimerTimer();
+        QVERIFY(frmCompressie->btnOpslaan->isEnabled() && frmCompressie->btnDecomprimeren->isEnabled());
+        QVERIFY(!frmCompressie->btnVerwijderen->isEnabled() && !frmCompressie->mnuDecomprimeren->isEnabled());
+        frmCompressie->TreeView->topLevelItem(1)->setSelected(true);
+        frmCompressie->TimerTimer();
+        for (QAction *item : {frmCompressie->mnuDecomprimeren, frmCompressie->mnuVerwijderen,
+                              frmCompressie->btnDeSelect, frmCompressie->btnVerwijderen})
+            QVERIFY(item->isEnabled());
+        QVERIFY(frmCompressie->Maptoevoegen1->isEnabled() && frmCompressie->mnuToevoegen->isEnabled());
+    }
+
+    void emptyTreeBlanksThePanelsEvenWhileBusy()
+    {
+        for (int i = 0; i < 4; ++i)
+            frmCompressie->StatusBar->Panel(i).setText("x");
+        frmCompressie->DisableAll();
+        frmCompressie->TimerTimer();
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(frmCompressie->StatusBar->Panel(i).Text(), QString());
+        frmCompressie->EnableAll();
+    }
+
+    void emptyTreeGivesMemoryBack()
+    {
+        ArchiveCompressor->Bytes.Grow(1 << 20);
+        ArchiveFileFrame->Grow(1 << 20);
+        frmCompressie->TimerTimer();
+        QCOMPARE(ArchiveCompressor->Bytes.Extra, 0);
+        QCOMPARE(ArchiveFileFrame->Growth, 0);
+    }
+
+    void stopSetsBothFlags()
+    {
+        frmCompressie->DisableAll();
+        frmCompressie->btnStop->trigger();
+        QVERIFY(ArchiveStop && ArchiveCompressor->Bytes.Abort);
+        ArchiveStop = false;
+        ArchiveCompressor->Reset();
+        frmCompressie->EnableAll();
+    }
+
+    void progressBar_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<int>("filled");
+        QTest::newRow("0 shows the frame") << 439 << 0.0 << 0;
+        QTest::newRow("a fraction is cut off") << 439 << 42.9 << 42;
+        QTest::newRow("100 fills the frame") << 439 << 100.0 << 100;
+        QTest::newRow("420 wide") << 420 << 50.0 << 50;
+        QTest::newRow("419 wide: nothing") << 419 << 50.0 << 0;
+    }
+
+    void progressBar()
+    {
+        QFETCH(int, width);
+        QFETCH(double, percent);
+        QFETCH(int, filled);
+        frmCompressie->resize(width - (frmCompressie->Width() - frmCompressie->width()), 279);
+        ArchiveProgressPercent = percent;
+        frmCompressie->drawStatusbar();
+        QCOMPARE(ArchiveProgressActive, width >= 420);
+        const QImage bar = frmCompressie->StatusBar->grab().toImage();
+        QCOMPARE(FilledPixels(bar, 10), filled);
+        if (width >= 420)
+            QCOMPARE(bar.pixelColor(bar.width() - 115, 10), QColor(0x40, 0x40, 0x40)); // the frame
+    }
+
+    void statusCleanClearsThreePanels()
+    {
+        for (int i = 0; i < 4; ++i)
+            frmCompressie->StatusBar->Panel(i).setText("x");
+        frmCompressie->StatusClean->start();
+        frmCompressie->StatusCleanTimer();
+        QCOMPARE(frmCompressie->StatusBar->Panel(2).Text(), QString());
+        QCOMPARE(frmCompressie->StatusBar->Panel(3).Text(), QString("x"));
+        QVERIFY(!frmCompressie->StatusClean->isActive());
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestTfrmCompressie)
+#include "tst_TfrmCompressie.moc"
