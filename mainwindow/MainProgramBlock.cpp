@@ -4,6 +4,7 @@
 #include "Pump.h"
 #include "QtIntf.h"
 #include "TNiveau.h"
+#include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
@@ -15,6 +16,7 @@ void CreateForms()
     frmSleutel = new TfrmSleutel();
     Niveau = new TNiveau();
     frmCompressie = new TfrmCompressie();
+    frmCompressKey = new TfrmCompressKey();
 }
 
 int MainProgramBlock(int argc, char **argv)

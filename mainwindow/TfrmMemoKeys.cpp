@@ -1,39 +1,14 @@
 // The key set: the key edits, and four one-line key files (.ky1 to .ky4).
 #include "TfrmMemo.h"
 
-#include "CodePageText.h"
-#include "FileIO.h"
 #include "Forms.h"
+#include "KeyFile.h"
 #include "SysUtils.h"
 #include "TfrmSleutel.h"
 
-#include <QFile>
 #include <QTimer>
 
 namespace {
-
-// A key file's first line; the rest of the file does not count. An empty file has no line.
-QString FirstLine(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(fileName.toStdString());
-    const QByteArray line = file.readLine(1 << 20);
-    if (line.isEmpty())
-        throw Exception("List index out of bounds (0)");
-    qsizetype end = line.indexOf('\n');
-    end = end < 0 ? line.size() : end;
-    const qsizetype cr = line.left(end).indexOf('\r');
-    return CodePageText::FromBytes(line.left(cr < 0 ? end : cr));
-}
-
-void WriteLine(const QString &fileName, const QString &line)
-{
-    const QByteArray bytes = CodePageText::ToBytes(line) + "\r\n";
-    OutputFile file(fileName.toStdString());
-    file.write(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
-    file.close();
-}
 
 void SetUpKeyDialog(TFileDialog &dialog, int n, const QString &title, const QString &desktop)
 {
@@ -63,7 +38,7 @@ void TfrmMemo::imgCodeOpenenClick()
         if (!OpenDialog.Execute())
             break;
         FWrite->Clear();
-        FWrite->SetText(FirstLine(OpenDialog.FileName));
+        FWrite->SetText(KeyFile::ReadFirstLine(OpenDialog.FileName));
         texts[n - 1] = FWrite->Line(0);
         ++answered;
     }
@@ -101,7 +76,7 @@ void TfrmMemo::imgCodeOpslaanClick()
             break;
         FWrite->Clear();
         FWrite->LinesAdd(texts[n - 1]);
-        WriteLine(SaveDialog.FileName, FWrite->Line(0));
+        KeyFile::WriteLine(SaveDialog.FileName, FWrite->Line(0));
         ++written;
     }
     StatusBar->Panel(0).setText(written == 4 ? QStringLiteral("Keys saved.") : QString());
