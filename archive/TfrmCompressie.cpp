@@ -107,6 +107,8 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(StatusClean, &QTimer::timeout, this, [this] { StatusCleanTimer(); });
     ConnectHandler(StatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(); });
     ConnectHandler(btnStop, &QAction::triggered, this, [this] { btnStopClick(); });
+    ConnectHandler(btnToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
+    ConnectHandler(mnuToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
     ConnectHandler(ToolButton5, &QAction::triggered, this, [] {}); // the settings window comes with its command
     ConnectHandler(TreeView, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
     FormCreate();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FileDialogs.h"
 #include "ui_TfrmCompressie.h"
 
 #include <QMainWindow>
+
+#include <cstdint>
 
 class QMenu;
 class QTimer;
@@ -30,6 +33,10 @@ public:
     QTimer *Timer;
     QTimer *StatusClean;
     QTimer *StatusTimer;
+    TOpenDialog OpenDialog;
+    TSaveDialog SaveDialog;
+    static constexpr std::int32_t StoreSmallLimit = 1024;
+    static constexpr std::int32_t StoreLargeLimit = 154754;
     // The tree's pictures by ImageIndexForFile.
     static QIcon FileIcon(int index);
 
@@ -47,12 +54,25 @@ public:
     void FormResize();
     int Width() const { return frameGeometry().width(); }
 
+    // Adding files and folders.
+    void btnToevoegenClick();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Batch
+    {
+        int n = 0;
+        double step = 0;
+        double quarter = 0;
+        int total = 0;
+    };
+    void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool fileAdd);
+    void SetPercent(const Batch &batch, int r, int quarters);
+    void EndOfBatch();
     void FormCreate();
     void DrawProgress(QPainter &painter);
     void SetActionsEnabled(bool enabled);

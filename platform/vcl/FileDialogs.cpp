@@ -11,8 +11,8 @@
 
 namespace {
 
-// Each queued answer: a file name, or nothing for a cancel.
-std::deque<std::optional<QString>> answers;
+// Each queued answer: the files chosen, or nothing for a cancel.
+std::deque<std::optional<QStringList>> answers;
 
 class ShownDialog : public TOpenDialog
 {
@@ -30,11 +30,12 @@ bool TFileDialog::Execute()
     shown.Title = Title;
     shown.InitialDir = InitialDir;
     if (!answers.empty()) {
-        const std::optional<QString> answer = answers.front();
+        const std::optional<QStringList> answer = answers.front();
         answers.pop_front();
-        if (!answer)
+        if (!answer || answer->isEmpty())
             return false;
-        FileName = *answer;
+        Files = *answer;
+        FileName = answer->first();
         return true;
     }
     if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
@@ -46,7 +47,12 @@ bool TFileDialog::Execute()
 
 void TFileDialog::setNextFileName(const QString &path)
 {
-    answers.emplace_back(path);
+    answers.emplace_back(QStringList{path});
+}
+
+void TFileDialog::setNextFiles(const QStringList &paths)
+{
+    answers.emplace_back(paths);
 }
 
 void TFileDialog::setNextCancel()
@@ -80,11 +86,15 @@ QString TFileDialog::NameFilters() const
 bool TOpenDialog::Show()
 {
     const QString proposed = QFileInfo(FileName).fileName().contains(u'*') ? QString() : FileName;
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title,
-                                                        QDir(InitialDir).filePath(proposed), NameFilters());
-    if (chosen.isEmpty())
+    const QString start = QDir(InitialDir).filePath(proposed);
+    const QStringList chosen =
+        AllowMultiSelect
+            ? QFileDialog::getOpenFileNames(QApplication::activeWindow(), Title, start, NameFilters())
+            : QStringList{QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, start, NameFilters())};
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         return false;
-    FileName = chosen;
+    Files = chosen;
+    FileName = chosen.first();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The open and save dialogs. Their test seam: a test says which file the user will choose, or that
 // the user cancels, then acts as the user would; the dialog is then not shown, and what it was set
@@ -14,11 +15,14 @@ public:
     QString DefaultExt; // added to a chosen name without an extension
     QString Title;
     QString InitialDir;
+    bool AllowMultiSelect = false; // open dialog: several files, in Files
+    QStringList Files;             // the files chosen, when several may be
 
     virtual ~TFileDialog() = default;
     bool Execute();
 
     static void setNextFileName(const QString &path);
+    static void setNextFiles(const QStringList &paths);
     static void setNextCancel();
     static const TFileDialog &lastShown();
     static void reset();

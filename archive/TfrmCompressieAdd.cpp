@@ -1,0 +1,156 @@
+// Adding files to the archive: each file read, packed when of middling size (its pair table shifted
+// by the compression key) or stored as it is, appended as an entry and listed in the tree.
+#include "TfrmCompressie.h"
+
+#include "ArchivePaths.h"
+#include "CodePageText.h"
+#include "Forms.h"
+#include "TCompress.h"
+#include "TNiveau.h"
+#include "TfrmCompressKey.h"
+#include "XFileFrame.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// What the time-limit settings were when a file add started.
+struct TimeLimit
+{
+    bool on = true;
+    std::uint8_t msec = 255;
+};
+TimeLimit g_timeLimit;
+
+QString ExtOf(const QString &name)
+{
+    const QString file = name.section(u'\\', -1);
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return dot < 0 ? QString() : file.mid(dot).toUpper();
+}
+
+} // namespace
+
+void TfrmCompressie::btnToevoegenClick()
+{
+    g_timeLimit.on = Niveau->chkMaxTime->isChecked();
+    if (g_timeLimit.on)
+        g_timeLimit.msec = static_cast<std::uint8_t>(Niveau->UpDownMaxMSec->Position());
+    DisableAll();
+    // Whatever escapes the batch, the window is usable again.
+    struct Idle
+    {
+        TfrmCompressie *window;
+        ~Idle() { window->EnableAll(); }
+    } idle{this};
+    OpenDialog.Files.clear();
+    OpenDialog.Title = QStringLiteral("Toevoegen");
+    OpenDialog.FileName = QStringLiteral("*.*");
+    OpenDialog.Filter = QStringLiteral("*.*|*.*");
+    OpenDialog.AllowMultiSelect = true;
+    ArchiveStop = false;
+    Batch batch;
+    if (OpenDialog.Execute()) {
+        ArchiveSaved = false;
+        ArchiveProgressActive = true;
+        const QStringList files = OpenDialog.Files;
+        batch.n = int(files.size());
+        batch.step = batch.n > 0 ? 100.0 / batch.n : 0;
+        batch.quarter = batch.step / 4;
+        ArchiveProgressPercent = 0;
+        drawStatusbar();
+        for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
+            Application->ProcessMessages();
+            AddOneFile(files[r], QFileInfo(files[r]).fileName(), r, batch, true);
+        }
+        ArchiveSaved = false;
+        StatusBar->Panel(0).setText(QString());
+        StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
+        if (batch.n >= 1)
+            StatusBar->Panel(2).setText(QString::number(batch.total / batch.n) + QStringLiteral(" %"));
+    }
+    EndOfBatch();
+}
+
+void TfrmCompressie::SetPercent(const Batch &batch, int r, int quarters)
+{
+    ArchiveProgressPercent = r * batch.step + quarters * batch.quarter;
+    drawStatusbar();
+}
+
+void TfrmCompressie::AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool fileAdd)
+{
+    TDataBytes &bytes = ArchiveCompressor->Bytes;
+    StatusBar->Panel(0).setText(QStringLiteral("Bestand openen"));
+    ArchiveCompressor->Reset();
+    if (fileAdd) {
+        bytes.TimeLimitOn = g_timeLimit.on;
+        if (g_timeLimit.on)
+            bytes.MaxMsecPerPair = g_timeLimit.msec;
+    }
+    ArchiveCompressor->LoadFile(path.toStdString());
+    const std::int32_t length = bytes.DataLen;
+    std::uint8_t kind;
+    if (length > StoreSmallLimit && length <= StoreLargeLimit) {
+        StatusBar->Panel(0).setText(QStringLiteral("Maken van tabel"));
+        SetPercent(batch, r, 1);
+        bytes.BuildTable(static_cast<std::uint8_t>(Niveau->UpDownSkipBytes->Position()));
+        StatusBar->Panel(0).setText(QStringLiteral("Tabel sorteren"));
+        SetPercent(batch, r, 2);
+        bytes.SortTable();
+        StatusBar->Panel(0).setText(QStringLiteral("Comprimeren"));
+        drawStatusbar();
+        ArchiveCompressor->Encode();
+        StatusBar->Panel(0).setText(QStringLiteral("Tabel plaatsen"));
+        SetPercent(batch, r, 3);
+        bytes.AddKey(static_cast<std::uint8_t>(frmCompressKey->UpDownSleutel1->Position()),
+                     static_cast<std::uint8_t>(frmCompressKey->UpDownSleutel2->Position()));
+        bytes.PrependTable();
+        kind = XFileFrame::ekPacked;
+    } else {
+        SetPercent(batch, r, 3);
+        ArchiveCompressor->Percent = 0;
+        kind = length <= StoreSmallLimit ? XFileFrame::ekStoredSmall : XFileFrame::ekStoredLarge;
+    }
+    StatusBar->Panel(0).setText(QStringLiteral("In frame plaatsen"));
+    const std::string name = CodePageText::ToBytes(entryName).toStdString();
+    XFileFrame &frame = *ArchiveFileFrame;
+    frame.PutBytes(bytes.Data.data(), bytes.DataLen, frame.ContentLen);
+    frame.EntryCount += 1;
+    frame.ContentLen += bytes.DataLen;
+    try {
+        // A packed file of odd length decodes one byte longer; the entry says so.
+        frame.AddEntry(bytes.DataLen, name, kind, kind == XFileFrame::ekPacked && length % 2 == 1);
+    } catch (...) {
+        frame.EntryCount -= 1;
+        frame.ContentLen -= bytes.DataLen;
+        throw;
+    }
+    frame.Names.push_back(name);
+    auto *node = new QTreeWidgetItem(TreeView, QStringList{entryName});
+    node->setIcon(0, FileIcon(ImageIndexForFile(ExtOf(entryName))));
+    StatusBar->Panel(0).setText(QString());
+    StatusBar->Panel(1).setText(entryName.section(u'\\', -1));
+    StatusBar->Panel(2).setText(QString::number(ArchiveCompressor->Percent) + QStringLiteral(" %"));
+    batch.total += ArchiveCompressor->Percent;
+    ArchiveProgressPercent = (r + 1) * batch.step;
+    bytes.Shrink();
+    drawStatusbar();
+}
+
+void TfrmCompressie::EndOfBatch()
+{
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = TreeView->topLevelItem(i);
+        node->setIcon(0, FileIcon(ImageIndexForFile(ExtOf(node->text(0)))));
+    }
+    ArchiveProgressPercent = 0;
+    ArchiveProgressActive = false;
+    StatusClean->start();
+    StatusBar->Panel(0).setText(QString());
+    StatusBar->Repaint();
+    ArchiveStop = false;
+    TreeView->clearSelection();
+}
