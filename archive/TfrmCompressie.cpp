@@ -109,7 +109,14 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(btnStop, &QAction::triggered, this, [this] { btnStopClick(); });
     ConnectHandler(btnToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
     ConnectHandler(mnuToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
-    ConnectHandler(ToolButton5, &QAction::triggered, this, [] {}); // the settings window comes with its command
+    ConnectHandler(ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    ConnectHandler(btnKeys, &QAction::triggered, this, [this] { btnKeysClick(); });
+    ConnectHandler(btnNieuw, &QAction::triggered, this, [this] { btnNieuwClick(); });
+    ConnectHandler(btnOpenen, &QAction::triggered, this, [this] { btnOpenenClick(); });
+    ConnectHandler(btnOpslaan, &QAction::triggered, this, [this] { btnOpslaanClick(); });
+    ConnectHandler(btnVerwijderen, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
+    ConnectHandler(mnuVerwijderen, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
+    ConnectHandler(btnDeSelect, &QAction::triggered, this, [this] { btnDeSelectClick(); });
     ConnectHandler(TreeView, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
     FormCreate();
     Timer->start();

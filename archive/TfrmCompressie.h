@@ -57,10 +57,21 @@ public:
     // Adding files and folders.
     void btnToevoegenClick();
 
+    // The archive as a whole.
+    void btnOpenenClick();
+    void ReadFile(const QString &FileName);
+    void btnOpslaanClick();
+    void btnNieuwClick();
+    void btnVerwijderenClick();
+    void btnDeSelectClick();
+    void ToolButton5Click();
+    void btnKeysClick();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     struct Batch
@@ -73,6 +84,10 @@ private:
     void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool fileAdd);
     void SetPercent(const Batch &batch, int r, int quarters);
     void EndOfBatch();
+    void EmptyArchive();
+    bool LoadArchive(const QString &fileName);
+    void AddNodeFor(const std::string &name);
+    bool FormClose();
     void FormCreate();
     void DrawProgress(QPainter &painter);
     void SetActionsEnabled(bool enabled);

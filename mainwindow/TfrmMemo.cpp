@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "QtIntf.h"
 #include "TCompress.h"
+#include "TfrmCompressie.h"
 #include "TfrmSleutel.h"
 
 #include <QCloseEvent>
@@ -190,6 +191,13 @@ void TfrmMemo::FormShow()
     if (ParamStr(1).isEmpty() || !argument.isFile()) {
         Memo->setFocus();
         return;
+    }
+    if (argument.suffix().toUpper() == QLatin1String("X")) {
+        frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        frmCompressie->show();
+        frmCompressie->ReadFile(ParamStr(1));
+        frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        frmCompressie->show();
     }
     if (argument.suffix().toUpper() == QLatin1String("CRP")) {
         CipherAborted = false;

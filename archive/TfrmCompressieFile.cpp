@@ -1,0 +1,199 @@
+// The archive as a whole: open, open by name, save, new, remove, deselect, and the close question.
+#include "TfrmCompressie.h"
+
+#include "ArchivePaths.h"
+#include "CodePageText.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "TCompress.h"
+#include "TNiveau.h"
+#include "TfrmCompressKey.h"
+#include "TfrmMemo.h"
+#include "XFileFrame.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+
+namespace {
+
+// Every way out of a command leaves the window usable.
+struct Idle
+{
+    TfrmCompressie *window;
+    ~Idle() { window->EnableAll(); }
+};
+
+QString UpperExt(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toUpper();
+}
+
+} // namespace
+
+void TfrmCompressie::EmptyArchive()
+{
+    ArchiveFileFrame->Clear();
+    ArchiveCompressor->Reset();
+    TreeView->clear();
+}
+
+void TfrmCompressie::AddNodeFor(const std::string &name)
+{
+    const QString text = CodePageText::FromBytes(name.data(), qsizetype(name.size()));
+    auto *node = new QTreeWidgetItem(TreeView, QStringList{text});
+    node->setIcon(0, FileIcon(ImageIndexForFile(UpperExt(text))));
+    ArchiveFileFrame->Names.push_back(name);
+}
+
+// A damaged archive: its error on the status bar and an empty tree. Returns whether it loaded.
+bool TfrmCompressie::LoadArchive(const QString &fileName)
+{
+    try {
+        ArchiveFileFrame->LoadFromFile(fileName.toStdString());
+    } catch (const EArchiveError &error) {
+        StatusBar->Panel(0).setText(QString::fromStdString(error.Message()));
+        StatusBar->setToolTip(QString::fromStdString(error.Message()));
+        return false;
+    }
+    StatusBar->setToolTip(QString());
+    return true;
+}
+
+void TfrmCompressie::btnOpenenClick()
+{
+    DisableAll();
+    Idle idle{this};
+    OpenDialog.Title = QStringLiteral("Openen");
+    OpenDialog.FileName = QStringLiteral("*.X");
+    OpenDialog.Filter = QStringLiteral("*.X|*.X");
+    OpenDialog.AllowMultiSelect = false;
+    if (!OpenDialog.Execute())
+        return;
+    const QString fileName = OpenDialog.FileName;
+    setWindowTitle(QStringLiteral("Compressie - ") + QFileInfo(fileName).fileName());
+    ArchiveFileFrame->Shrink();
+    EmptyArchive();
+    if (!LoadArchive(fileName))
+        return;
+    ArchiveProgressActive = true;
+    ArchiveProgressPercent = 0;
+    const int count = ArchiveFileFrame->EntryCount;
+    const double step = count > 0 ? 100.0 / count : 0;
+    drawStatusbar();
+    for (int k = 1; k <= count; ++k) {
+        drawStatusbar();
+        ArchiveProgressPercent += step;
+        Application->ProcessMessages();
+        AddNodeFor(ArchiveFileFrame->EntryName(k));
+    }
+    TreeView->update();
+    ArchiveSaved = true;
+    ArchiveProgressPercent = 0;
+    StatusBar->Repaint();
+    ArchiveProgressActive = false;
+}
+
+void TfrmCompressie::ReadFile(const QString &FileName)
+{
+    DisableAll();
+    Idle idle{this};
+    setWindowTitle(QStringLiteral("Compressie - ") + QFileInfo(FileName).fileName());
+    EmptyArchive();
+    if (!LoadArchive(FileName))
+        return;
+    for (int k = 1; k <= ArchiveFileFrame->EntryCount; ++k) {
+        Application->ProcessMessages();
+        AddNodeFor(ArchiveFileFrame->EntryName(k));
+    }
+    TreeView->update();
+    ArchiveSaved = true;
+}
+
+void TfrmCompressie::btnOpslaanClick()
+{
+    DisableAll();
+    Idle idle{this};
+    SaveDialog.Title = QStringLiteral("Opslaan");
+    SaveDialog.FileName = QStringLiteral("*.X");
+    SaveDialog.Filter = QStringLiteral("*.X|*.X");
+    SaveDialog.DefaultExt = QStringLiteral("X");
+    if (!SaveDialog.Execute())
+        return;
+    ArchiveFileFrame->SaveToFile(SaveDialog.FileName.toStdString());
+    setWindowTitle(QStringLiteral("Compressie - ") + QFileInfo(SaveDialog.FileName).fileName());
+    ArchiveSaved = true;
+}
+
+void TfrmCompressie::btnNieuwClick()
+{
+    setWindowTitle(QStringLiteral("Compressie"));
+    btnOpslaan->setEnabled(false);
+    btnVerwijderen->setEnabled(false);
+    btnDecomprimeren->setEnabled(false);
+    ArchiveFileFrame->Shrink();
+    EmptyArchive();
+    ArchiveSaved = false;
+}
+
+void TfrmCompressie::btnVerwijderenClick()
+{
+    DisableAll();
+    Idle idle{this};
+    const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
+    for (QTreeWidgetItem *node : selected) {
+        const int index = ArchiveFileFrame->IndexOfName(CodePageText::ToBytes(node->text(0)).toStdString());
+        if (index != 0)
+            ArchiveFileFrame->DeleteEntry(index);
+        delete node;
+        ArchiveSaved = false;
+    }
+    TreeView->clearSelection();
+}
+
+void TfrmCompressie::btnDeSelectClick()
+{
+    if (QTreeWidgetItem *current = TreeView->currentItem())
+        current->setSelected(false);
+    setFocus();
+}
+
+void TfrmCompressie::ToolButton5Click()
+{
+    Niveau->show();
+}
+
+void TfrmCompressie::btnKeysClick()
+{
+    frmCompressKey->show();
+}
+
+void TfrmCompressie::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Application->Guard([this, event] {
+        if (FormClose())
+            event->accept();
+    });
+}
+
+// Returns whether the window may hide.
+bool TfrmCompressie::FormClose()
+{
+    const bool empty = TreeView->topLevelItemCount() == 0;
+    if (empty) {
+        ArchiveCompressor->Bytes.Shrink();
+        ArchiveFileFrame->Shrink();
+    }
+    if (UpperExt(QFileInfo(ParamStr(1)).fileName()) == QLatin1String(".X"))
+        frmMemo->close();
+    if (!empty && !ArchiveSaved) {
+        const QString question = QStringLiteral("Het bestand is nog niet opgeslagen weet u") + QChar(13) +
+                                 QString(11, u' ') + QStringLiteral("zeker dat u wilt afsluiten");
+        if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+            return false;
+        ArchiveCompressor->Bytes.Abort = true;
+        ArchiveCompressor->Abort = true;
+    }
+    return true;
+}
