@@ -117,6 +117,10 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(btnVerwijderen, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
     ConnectHandler(mnuVerwijderen, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
     ConnectHandler(btnDeSelect, &QAction::triggered, this, [this] { btnDeSelectClick(); });
+    ConnectHandler(btnDecomprimeren, &QAction::triggered, this, [this] { btnDecomprimerenClick(); });
+    ConnectHandler(mnuDecomprimeren, &QAction::triggered, this, [this] { btnDecomprimerenClick(); });
+    ConnectHandler(TreeView, &QTreeWidget::itemDoubleClicked, this, [this] { btnDecomprimerenClick(); });
+    ConnectHandler(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(); });
     ConnectHandler(TreeView, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
     FormCreate();
     Timer->start();

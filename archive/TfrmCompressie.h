@@ -67,6 +67,11 @@ public:
     void ToolButton5Click();
     void btnKeysClick();
 
+    // Extracting entries and their details.
+    void btnDecomprimerenClick();
+    void TreeViewChange();
+    static QString SizeText(std::int64_t n);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -88,6 +93,18 @@ private:
     bool LoadArchive(const QString &fileName);
     void AddNodeFor(const std::string &name);
     bool FormClose();
+    struct LoadedEntry
+    {
+        int index = 0;
+        std::uint8_t kind = 0;
+        std::int32_t size = 0;
+        bool oddLength = false;
+    };
+    LoadedEntry LoadEntry(const QString &name);
+    void UnpackEntry(const LoadedEntry &entry);
+    void WriteEntry(const QString &name);
+    QStringList ChosenNames() const;
+    std::int64_t UncompressedSize(const LoadedEntry &entry);
     void FormCreate();
     void DrawProgress(QPainter &painter);
     void SetActionsEnabled(bool enabled);

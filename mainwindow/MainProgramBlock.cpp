@@ -4,6 +4,7 @@
 #include "Pump.h"
 #include "QtIntf.h"
 #include "TNiveau.h"
+#include "TPathDialog.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
@@ -16,6 +17,7 @@ void CreateForms()
     frmSleutel = new TfrmSleutel();
     Niveau = new TNiveau();
     frmCompressie = new TfrmCompressie();
+    PathDialog = new TPathDialog();
     frmCompressKey = new TfrmCompressKey();
 }
 

@@ -32,8 +32,11 @@ QString TApplication::Title() const
 
 void TApplication::ProcessMessages()
 {
-    if (OnProcessMessages)
-        OnProcessMessages();
+    if (OnProcessMessages) {
+        // A copy: the hook may replace or clear itself.
+        const auto hook = OnProcessMessages;
+        hook();
+    }
     Clx::ProcessMessages();
 }
 
