@@ -109,6 +109,8 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(btnStop, &QAction::triggered, this, [this] { btnStopClick(); });
     ConnectHandler(btnToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
     ConnectHandler(mnuToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
+    ConnectHandler(btnAddFolder, &QAction::triggered, this, [this] { btnAddFolderClick(); });
+    ConnectHandler(Maptoevoegen1, &QAction::triggered, this, [this] { btnAddFolderClick(); });
     ConnectHandler(ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
     ConnectHandler(btnKeys, &QAction::triggered, this, [this] { btnKeysClick(); });
     ConnectHandler(btnNieuw, &QAction::triggered, this, [this] { btnNieuwClick(); });

@@ -56,6 +56,7 @@ public:
 
     // Adding files and folders.
     void btnToevoegenClick();
+    void btnAddFolderClick();
 
     // The archive as a whole.
     void btnOpenenClick();
@@ -86,7 +87,7 @@ private:
         double quarter = 0;
         int total = 0;
     };
-    void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool fileAdd);
+    void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool folderAdd);
     void SetPercent(const Batch &batch, int r, int quarters);
     void EndOfBatch();
     void EmptyArchive();

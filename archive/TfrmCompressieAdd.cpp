@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "TCompress.h"
 #include "TNiveau.h"
+#include "TPathDialog.h"
 #include "TfrmCompressKey.h"
 #include "XFileFrame.h"
 
@@ -63,7 +64,7 @@ void TfrmCompressie::btnToevoegenClick()
         drawStatusbar();
         for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
             Application->ProcessMessages();
-            AddOneFile(files[r], QFileInfo(files[r]).fileName(), r, batch, true);
+            AddOneFile(files[r], QFileInfo(files[r]).fileName(), r, batch, false);
         }
         ArchiveSaved = false;
         StatusBar->Panel(0).setText(QString());
@@ -74,28 +75,71 @@ void TfrmCompressie::btnToevoegenClick()
     EndOfBatch();
 }
 
+// The folder's files keep their place below it in their names. The time-limit settings apply as
+// for a file add.
+void TfrmCompressie::btnAddFolderClick()
+{
+    g_timeLimit.on = Niveau->chkMaxTime->isChecked();
+    if (g_timeLimit.on)
+        g_timeLimit.msec = static_cast<std::uint8_t>(Niveau->UpDownMaxMSec->Position());
+    DisableAll();
+    struct Idle
+    {
+        TfrmCompressie *window;
+        ~Idle() { window->EnableAll(); }
+    } idle{this};
+    PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
+    ArchiveStop = false;
+    Batch batch;
+    if (PathDialog->ExeCute() && !SelectedPath.isEmpty()) {
+        ArchiveSaved = false;
+        ArchiveProgressActive = true;
+        const QString folder = SelectedPath;
+        const QStringList files = ListFilesRecursive(folder);
+        batch.n = int(files.size());
+        batch.step = batch.n > 0 ? 100.0 / batch.n : 0;
+        batch.quarter = batch.step / 4;
+        ArchiveProgressPercent = 0;
+        drawStatusbar();
+        for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
+            Application->ProcessMessages();
+            AddOneFile(files[r], RelativeEntryName(folder, files[r]), r, batch, true);
+        }
+        StatusBar->Panel(0).setText(QString());
+        StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
+        // An empty folder has no saving to average.
+        StatusBar->Panel(2).setText(QString::number(batch.n >= 1 ? batch.total / batch.n : 0) + QStringLiteral(" %"));
+    }
+    EndOfBatch();
+}
+
 void TfrmCompressie::SetPercent(const Batch &batch, int r, int quarters)
 {
     ArchiveProgressPercent = r * batch.step + quarters * batch.quarter;
     drawStatusbar();
 }
 
-void TfrmCompressie::AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool fileAdd)
+void TfrmCompressie::AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool folderAdd)
 {
     TDataBytes &bytes = ArchiveCompressor->Bytes;
     StatusBar->Panel(0).setText(QStringLiteral("Bestand openen"));
     ArchiveCompressor->Reset();
-    if (fileAdd) {
-        bytes.TimeLimitOn = g_timeLimit.on;
-        if (g_timeLimit.on)
-            bytes.MaxMsecPerPair = g_timeLimit.msec;
-    }
+    bytes.TimeLimitOn = g_timeLimit.on;
+    if (g_timeLimit.on)
+        bytes.MaxMsecPerPair = g_timeLimit.msec;
     ArchiveCompressor->LoadFile(path.toStdString());
     const std::int32_t length = bytes.DataLen;
-    std::uint8_t kind;
-    if (length > StoreSmallLimit && length <= StoreLargeLimit) {
+    // A folder add names the table step for every file, before the size decides.
+    if (folderAdd) {
         StatusBar->Panel(0).setText(QStringLiteral("Maken van tabel"));
         SetPercent(batch, r, 1);
+    }
+    std::uint8_t kind;
+    if (length > StoreSmallLimit && length <= StoreLargeLimit) {
+        if (!folderAdd) {
+            StatusBar->Panel(0).setText(QStringLiteral("Maken van tabel"));
+            SetPercent(batch, r, 1);
+        }
         bytes.BuildTable(static_cast<std::uint8_t>(Niveau->UpDownSkipBytes->Position()));
         StatusBar->Panel(0).setText(QStringLiteral("Tabel sorteren"));
         SetPercent(batch, r, 2);
