@@ -125,6 +125,7 @@ private slots:
         frmCompressie->TreeView->topLevelItem(0)->setSelected(true);
         frmCompressie->TreeView->setCurrentItem(frmCompressie->TreeView->topLevelItem(0));
         ChooseFolder(target.path());
+        frmCompressie->TimerTimer(); // the poll that enables the commands of a selection
         frmCompressie->mnuDecomprimeren->trigger();
         const QByteArray extracted = Read(target.filePath("keyed.txt"));
         QCOMPARE(extracted.size(), 5000);

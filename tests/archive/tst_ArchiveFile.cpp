@@ -33,6 +33,7 @@ void Select(const QList<int> &rows)
     frmCompressie->TreeView->clearSelection();
     for (int row : rows)
         frmCompressie->TreeView->topLevelItem(row)->setSelected(true);
+    frmCompressie->TimerTimer(); // the poll that enables the commands of a selection
 }
 
 } // namespace
