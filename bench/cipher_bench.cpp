@@ -35,8 +35,8 @@ void CipherEncipher(benchmark::State &state)
     std::vector<std::uint8_t> out(4 * std::size_t(in.size()));
     TextCipher::Noise noise;
     for (auto _ : state) {
-        TextCipher::Encipher(reinterpret_cast<const std::uint8_t *>(in.constData()), std::size_t(in.size()),
-                             out.data(), Keys, noise);
+        TextCipher::Encipher(reinterpret_cast<const std::uint8_t *>(in.constData()), std::size_t(in.size()), out.data(),
+                             Keys, noise);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * in.size());

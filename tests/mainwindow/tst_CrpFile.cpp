@@ -123,6 +123,7 @@ private slots:
         frmMemo->Memo->SetText(cipher);
         SetKeys(23, 11, 101, 3); // no question: Encrypt does not run
         TFileDialog::setNextFileName(dir.filePath("as-is.crp"));
+        frmMemo->CursorTimerTimer(); // the poll enables Save as for a text
         frmMemo->Opslaan1->trigger();
         QCOMPARE(MessageDlg::questionsAsked(), 0);
         QCOMPARE(frmMemo->Memo->Text(), cipher);
