@@ -121,12 +121,22 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(btnDeSelect, &QAction::triggered, this, [this] { btnDeSelectClick(); });
     ConnectHandler(btnDecomprimeren, &QAction::triggered, this, [this] { btnDecomprimerenClick(); });
     ConnectHandler(mnuDecomprimeren, &QAction::triggered, this, [this] { btnDecomprimerenClick(); });
-    ConnectHandler(TreeView, &QTreeWidget::itemDoubleClicked, this, [this] { btnDecomprimerenClick(); });
     ConnectHandler(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(); });
     ConnectHandler(TreeView, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
+    // A double click anywhere in the tree extracts, also where no node is.
+    TreeView->viewport()->installEventFilter(this);
     FormCreate();
     Timer->start();
     StatusTimer->start();
+}
+
+bool TfrmCompressie::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonDblClick && TreeView->isEnabled()) {
+        Application->Guard([this] { btnDecomprimerenClick(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmCompressie::FormCreate()

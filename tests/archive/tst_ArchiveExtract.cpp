@@ -176,6 +176,15 @@ private slots:
         QVERIFY(!PathDialog->isVisible());
     }
 
+    void doubleClickInAnEmptyTreeWritesNothing()
+    {
+        QTemporaryDir target;
+        ChooseFolder(target.path());
+        QTest::mouseDClick(frmCompressie->TreeView->viewport(), Qt::LeftButton);
+        QVERIFY(!PathDialog->isVisible() && !Application->OnProcessMessages); // the dialog came and went
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void folderDialogOk()
     {
         QTemporaryDir target;
