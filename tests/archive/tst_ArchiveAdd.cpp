@@ -162,9 +162,8 @@ private slots:
         QStringList files;
         for (int i = 0; i < 5; ++i)
             files << MakeFile(dir, QString("five%1.txt").arg(i), 3000);
-        auto steps = std::make_shared<int>(0);
-        Application->OnProcessMessages = [steps] {
-            if (++*steps == 2) // the second file's turn
+        Application->OnProcessMessages = [] {
+            if (ArchiveFileFrame->EntryCount == 1 && !ArchiveStop) // the second file's turn
                 frmCompressie->btnStop->trigger();
         };
         Add(files);

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
+#include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
 #include <QClipboard>
@@ -50,6 +51,8 @@ class TestTfrmMemo : public QObject
 private slots:
     void initTestCase()
     {
+        // The hidden archive window's poll would count as steps of the commands under test.
+        frmCompressie->Timer->stop();
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
     }
