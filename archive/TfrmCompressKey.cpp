@@ -2,10 +2,9 @@
 
 #include "Forms.h"
 #include "KeyFile.h"
+#include "Pictures.h"
 #include "Registry.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -16,12 +15,7 @@ namespace {
 QToolButton *ToolButton(QToolBar *bar, const QString &picture)
 {
     auto *button = new QToolButton(bar);
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSvgRenderer(picture).render(&painter);
-    painter.end();
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(SvgIcon(picture, {16, 24, 32}));
     bar->addWidget(button);
     return button;
 }

@@ -3,13 +3,13 @@
 #include "TfrmCompressie.h"
 
 #include "Forms.h"
+#include "Pictures.h"
 #include "TCompress.h"
 #include "XFileFrame.h"
 
 #include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <cmath>
@@ -22,25 +22,6 @@ bool ArchiveProgressActive = false;
 bool ArchiveStop = false;
 double ArchiveProgressPercent = 0;
 TfrmCompressie *frmCompressie = nullptr;
-
-namespace {
-
-QIcon SvgIcon(const QString &resource)
-{
-    QSvgRenderer svg(resource);
-    QIcon icon;
-    for (int size : {16, 22, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        svg.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 // A page with a coloured band and a letter for each kind of file.
 QIcon TfrmCompressie::FileIcon(int index)

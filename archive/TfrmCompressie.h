@@ -42,6 +42,17 @@ public:
 
     void DisableAll();
     void EnableAll();
+    // Busy for its lifetime: every way out of a command leaves the window usable again.
+    struct Busy
+    {
+        explicit Busy(TfrmCompressie *window)
+            : window(window)
+        {
+            window->DisableAll();
+        }
+        ~Busy() { window->EnableAll(); }
+        TfrmCompressie *window;
+    };
     void drawStatusbar();
     void updateStatusBar();
     void TimerTimer();

@@ -25,6 +25,13 @@ struct TimeLimit
 };
 TimeLimit g_timeLimit;
 
+void RememberTimeLimit()
+{
+    g_timeLimit.on = Niveau->chkMaxTime->isChecked();
+    if (g_timeLimit.on)
+        g_timeLimit.msec = static_cast<std::uint8_t>(Niveau->UpDownMaxMSec->Position());
+}
+
 QString ExtOf(const QString &name)
 {
     const QString file = name.section(u'\\', -1);
@@ -36,16 +43,8 @@ QString ExtOf(const QString &name)
 
 void TfrmCompressie::btnToevoegenClick()
 {
-    g_timeLimit.on = Niveau->chkMaxTime->isChecked();
-    if (g_timeLimit.on)
-        g_timeLimit.msec = static_cast<std::uint8_t>(Niveau->UpDownMaxMSec->Position());
-    DisableAll();
-    // Whatever escapes the batch, the window is usable again.
-    struct Idle
-    {
-        TfrmCompressie *window;
-        ~Idle() { window->EnableAll(); }
-    } idle{this};
+    RememberTimeLimit();
+    Busy busy(this);
     OpenDialog.Files.clear();
     OpenDialog.Title = QStringLiteral("Toevoegen");
     OpenDialog.FileName = QStringLiteral("*.*");
@@ -79,15 +78,8 @@ void TfrmCompressie::btnToevoegenClick()
 // for a file add.
 void TfrmCompressie::btnAddFolderClick()
 {
-    g_timeLimit.on = Niveau->chkMaxTime->isChecked();
-    if (g_timeLimit.on)
-        g_timeLimit.msec = static_cast<std::uint8_t>(Niveau->UpDownMaxMSec->Position());
-    DisableAll();
-    struct Idle
-    {
-        TfrmCompressie *window;
-        ~Idle() { window->EnableAll(); }
-    } idle{this};
+    RememberTimeLimit();
+    Busy busy(this);
     PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
     ArchiveStop = false;
     Batch batch;

@@ -17,12 +17,6 @@
 
 namespace {
 
-struct Idle
-{
-    TfrmCompressie *window;
-    ~Idle() { window->EnableAll(); }
-};
-
 // A name that could lead outside the chosen folder: a "..", "." or empty component ("\" and "/"
 // both separate), a colon or a NUL.
 bool UnsafeName(const QString &name)

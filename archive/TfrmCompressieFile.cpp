@@ -16,13 +16,6 @@
 
 namespace {
 
-// Every way out of a command leaves the window usable.
-struct Idle
-{
-    TfrmCompressie *window;
-    ~Idle() { window->EnableAll(); }
-};
-
 QString UpperExt(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -62,8 +55,7 @@ bool TfrmCompressie::LoadArchive(const QString &fileName)
 
 void TfrmCompressie::btnOpenenClick()
 {
-    DisableAll();
-    Idle idle{this};
+    Busy busy(this);
     OpenDialog.Title = QStringLiteral("Openen");
     OpenDialog.FileName = QStringLiteral("*.X");
     OpenDialog.Filter = QStringLiteral("*.X|*.X");
@@ -96,8 +88,7 @@ void TfrmCompressie::btnOpenenClick()
 
 void TfrmCompressie::ReadFile(const QString &FileName)
 {
-    DisableAll();
-    Idle idle{this};
+    Busy busy(this);
     setWindowTitle(QStringLiteral("Compressie - ") + QFileInfo(FileName).fileName());
     EmptyArchive();
     if (!LoadArchive(FileName))
@@ -112,8 +103,7 @@ void TfrmCompressie::ReadFile(const QString &FileName)
 
 void TfrmCompressie::btnOpslaanClick()
 {
-    DisableAll();
-    Idle idle{this};
+    Busy busy(this);
     SaveDialog.Title = QStringLiteral("Opslaan");
     SaveDialog.FileName = QStringLiteral("*.X");
     SaveDialog.Filter = QStringLiteral("*.X|*.X");
@@ -138,8 +128,7 @@ void TfrmCompressie::btnNieuwClick()
 
 void TfrmCompressie::btnVerwijderenClick()
 {
-    DisableAll();
-    Idle idle{this};
+    Busy busy(this);
     const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
     for (QTreeWidgetItem *node : selected) {
         const int index = ArchiveFileFrame->IndexOfName(CodePageText::ToBytes(node->text(0)).toStdString());

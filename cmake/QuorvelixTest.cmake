@@ -6,6 +6,7 @@ function(quorvelix_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE
         QUORVELIX_CORPUS_DIR="${QUORVELIX_CORPUS_DIR}"
         QUORVELIX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

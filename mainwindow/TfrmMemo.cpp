@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Pictures.h"
 #include "QtIntf.h"
 #include "TCompress.h"
 #include "TfrmCompressie.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QShortcut>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,21 +42,6 @@ const QString CreditText = QStringLiteral("Quorvelix - your text, your keys");
 // The key set in force when the program starts: key 1, 2, 3 and 4.
 constexpr int DefaultKeys[4] = {23, 11, 101, 1};
 
-QIcon ProgramIcon()
-{
-    QSvgRenderer svg(QStringLiteral(":/images/quorvelix.svg"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        svg.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 bool IsArchiveArgument()
 {
     return QFileInfo(ParamStr(1)).suffix().toUpper() == QLatin1String("X") && !ParamStr(1).isEmpty();
@@ -68,7 +53,7 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     : QMainWindow(parent)
 {
     setupUi(this);
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     StatusBar->setPanelWidths({110, 144, 80, 80, 300, 50});
     StatusBar->OnDrawn = [this](QPainter &painter) { DrawProgress(painter); };
     Scale1->setMin(5), Scale1->setMax(127);

@@ -1,13 +1,12 @@
 #include "TfrmSleutel.h"
 
 #include "Forms.h"
+#include "Pictures.h"
 #include "SysUtils.h"
 #include "TfrmMemo.h"
 
 #include <QFileInfo>
-#include <QPainter>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -18,12 +17,7 @@ namespace {
 QToolButton *ToolButton(QToolBar *bar, const QString &picture, const QString &hint)
 {
     auto *button = new QToolButton(bar);
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSvgRenderer(picture).render(&painter);
-    painter.end();
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(SvgIcon(picture, {16, 24, 32}));
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
     bar->addWidget(button);
