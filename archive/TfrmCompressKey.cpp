@@ -12,14 +12,6 @@ TfrmCompressKey *frmCompressKey = nullptr;
 
 namespace {
 
-QToolButton *ToolButton(QToolBar *bar, const QString &picture)
-{
-    auto *button = new QToolButton(bar);
-    button->setIcon(SvgIcon(picture, {16, 24, 32}));
-    bar->addWidget(button);
-    return button;
-}
-
 // The start value of a key: the same on every run, so that archives made without changing the
 // keys open with any copy of the program. It is a setting that the program never writes.
 int StartKey(const QString &name)
@@ -45,8 +37,8 @@ TfrmCompressKey::TfrmCompressKey(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
-    ToolButton1 = ToolButton(ToolBar, QStringLiteral(":/images/keys-open.svg"));
-    ToolButton2 = ToolButton(ToolBar, QStringLiteral(":/images/keys-save.svg"));
+    ToolButton1 = AddToolButton(ToolBar, QStringLiteral(":/images/keys-open.svg"));
+    ToolButton2 = AddToolButton(ToolBar, QStringLiteral(":/images/keys-save.svg"));
     for (TUpDown *key : {UpDownSleutel1, UpDownSleutel2})
         key->setMin(0), key->setMax(255);
     UpDownSleutel1->setPosition(StartKey(QStringLiteral("CompressionKey1")));

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 
 class QMenu;
 class QTimer;
@@ -99,6 +100,7 @@ private:
         double quarter = 0;
         int total = 0;
     };
+    void RunBatch(const QStringList &files, const std::function<QString(const QString &)> &entryName, bool folderAdd);
     void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool folderAdd);
     void SetPercent(const Batch &batch, int r, int quarters);
     void EndOfBatch();

@@ -51,26 +51,9 @@ void TfrmCompressie::btnToevoegenClick()
     OpenDialog.Filter = QStringLiteral("*.*|*.*");
     OpenDialog.AllowMultiSelect = true;
     ArchiveStop = false;
-    Batch batch;
-    if (OpenDialog.Execute()) {
-        ArchiveSaved = false;
-        ArchiveProgressActive = true;
-        const QStringList files = OpenDialog.Files;
-        batch.n = int(files.size());
-        batch.step = batch.n > 0 ? 100.0 / batch.n : 0;
-        batch.quarter = batch.step / 4;
-        ArchiveProgressPercent = 0;
-        drawStatusbar();
-        for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
-            Application->ProcessMessages();
-            AddOneFile(files[r], QFileInfo(files[r]).fileName(), r, batch, false);
-        }
-        ArchiveSaved = false;
-        StatusBar->Panel(0).setText(QString());
-        StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
-        if (batch.n >= 1)
-            StatusBar->Panel(2).setText(QString::number(batch.total / batch.n) + QStringLiteral(" %"));
-    }
+    if (OpenDialog.Execute())
+        RunBatch(
+            OpenDialog.Files, [](const QString &file) { return QFileInfo(file).fileName(); }, false);
     EndOfBatch();
 }
 
@@ -82,27 +65,35 @@ void TfrmCompressie::btnAddFolderClick()
     Busy busy(this);
     PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
     ArchiveStop = false;
-    Batch batch;
     if (PathDialog->ExeCute() && !SelectedPath.isEmpty()) {
-        ArchiveSaved = false;
-        ArchiveProgressActive = true;
         const QString folder = SelectedPath;
-        const QStringList files = ListFilesRecursive(folder);
-        batch.n = int(files.size());
-        batch.step = batch.n > 0 ? 100.0 / batch.n : 0;
-        batch.quarter = batch.step / 4;
-        ArchiveProgressPercent = 0;
-        drawStatusbar();
-        for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
-            Application->ProcessMessages();
-            AddOneFile(files[r], RelativeEntryName(folder, files[r]), r, batch, true);
-        }
-        StatusBar->Panel(0).setText(QString());
-        StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
-        // An empty folder has no saving to average.
-        StatusBar->Panel(2).setText(QString::number(batch.n >= 1 ? batch.total / batch.n : 0) + QStringLiteral(" %"));
+        RunBatch(
+            ListFilesRecursive(folder), [&folder](const QString &file) { return RelativeEntryName(folder, file); },
+            true);
     }
     EndOfBatch();
+}
+
+// The files of a batch one by one, until the last or Stop; then the average saving under "Totaal".
+void TfrmCompressie::RunBatch(const QStringList &files, const std::function<QString(const QString &)> &entryName,
+                              bool folderAdd)
+{
+    ArchiveSaved = false;
+    ArchiveProgressActive = true;
+    Batch batch;
+    batch.n = int(files.size());
+    batch.step = batch.n > 0 ? 100.0 / batch.n : 0;
+    batch.quarter = batch.step / 4;
+    ArchiveProgressPercent = 0;
+    drawStatusbar();
+    for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
+        Application->ProcessMessages();
+        AddOneFile(files[r], entryName(files[r]), r, batch, folderAdd);
+    }
+    StatusBar->Panel(0).setText(QString());
+    StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
+    // An empty folder has no saving to average.
+    StatusBar->Panel(2).setText(QString::number(batch.n >= 1 ? batch.total / batch.n : 0) + QStringLiteral(" %"));
 }
 
 void TfrmCompressie::SetPercent(const Batch &batch, int r, int quarters)

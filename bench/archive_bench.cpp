@@ -2,6 +2,7 @@
 // folder, save, open, extract all, each timed with its peak memory; in the same run zip -r -1 and
 // unzip of the same tree.
 #include "FileDialogs.h"
+#include "FolderChoice.h"
 #include "Forms.h"
 #include "MainProgramBlock.h"
 #include "Pump.h"
@@ -38,18 +39,6 @@ double PeakMiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
-}
-
-void ChooseFolder(const QString &folder)
-{
-    Application->OnProcessMessages = [folder] {
-        if (!PathDialog->isVisible())
-            return;
-        const QString chosen = folder;
-        Application->OnProcessMessages = nullptr;
-        PathDialog->SelectFolder(chosen);
-        QTest::mouseClick(PathDialog->btnOk, Qt::LeftButton);
-    };
 }
 
 template<typename F>

@@ -12,26 +12,14 @@
 
 TfrmSleutel *frmSleutel = nullptr;
 
-namespace {
-
-QToolButton *ToolButton(QToolBar *bar, const QString &picture, const QString &hint)
-{
-    auto *button = new QToolButton(bar);
-    button->setIcon(SvgIcon(picture, {16, 24, 32}));
-    button->setToolTip(hint);
-    button->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(button);
-    return button;
-}
-
-} // namespace
-
 TfrmSleutel::TfrmSleutel(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
-    btnOpenen = ToolButton(ToolBar1, QStringLiteral(":/images/keys-open.svg"), QStringLiteral("Open keys"));
-    btnOpslaan = ToolButton(ToolBar1, QStringLiteral(":/images/keys-save.svg"), QStringLiteral("Save keys"));
+    btnOpenen = AddToolButton(ToolBar1, QStringLiteral(":/images/keys-open.svg"), QStringLiteral("Open keys"));
+    btnOpslaan = AddToolButton(ToolBar1, QStringLiteral(":/images/keys-save.svg"), QStringLiteral("Save keys"));
+    btnOpenen->setCursor(Qt::PointingHandCursor);
+    btnOpslaan->setCursor(Qt::PointingHandCursor);
     const int ranges[4][2] = {{5, 127}, {7, 31}, {10, 254}, {1, 1000}};
     TUpDown *const upDowns[] = {UpDown1, UpDown2, UpDown3, UpDown4};
     QLineEdit *const edits[] = {edtSleutel1, edtSleutel2, edtSleutel3, edtSleutel4};

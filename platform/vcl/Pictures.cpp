@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QToolBar>
+#include <QToolButton>
 
 QPixmap SvgPixmap(const QString &resource, int size)
 {
@@ -19,4 +21,13 @@ QIcon SvgIcon(const QString &resource, std::initializer_list<int> sizes)
     for (int size : sizes)
         icon.addPixmap(SvgPixmap(resource, size));
     return icon;
+}
+
+QToolButton *AddToolButton(QToolBar *bar, const QString &picture, const QString &hint)
+{
+    auto *button = new QToolButton(bar);
+    button->setIcon(SvgIcon(picture, {16, 24, 32}));
+    button->setToolTip(hint);
+    bar->addWidget(button);
+    return button;
 }

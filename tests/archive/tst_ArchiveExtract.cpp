@@ -1,4 +1,5 @@
 #include "FileDialogs.h"
+#include "FolderChoice.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
 #include "TPathDialog.h"
@@ -38,25 +39,6 @@ QByteArray Read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The user picks a folder in the folder dialog once it shows (empty: Annuleren; "close": the
-// system's close).
-void ChooseFolder(const QString &folder)
-{
-    Application->OnProcessMessages = [folder] {
-        if (!PathDialog->isVisible())
-            return;
-        Application->OnProcessMessages = nullptr;
-        if (folder == QLatin1String("close")) {
-            PathDialog->close();
-        } else if (folder.isEmpty()) {
-            QTest::mouseClick(PathDialog->btnAnnuleren, Qt::LeftButton);
-        } else {
-            PathDialog->SelectFolder(folder);
-            QTest::mouseClick(PathDialog->btnOk, Qt::LeftButton);
-        }
-    };
 }
 
 // An entry put straight into the archive, as a stored file of that name.

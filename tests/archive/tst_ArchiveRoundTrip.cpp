@@ -1,4 +1,5 @@
 #include "FileDialogs.h"
+#include "FolderChoice.h"
 #include "GuiTestMain.h"
 #include "TPathDialog.h"
 #include "TfrmCompressie.h"
@@ -13,18 +14,6 @@
 // The whole Canterbury corpus as a folder: added, saved, opened in a second process of this
 // program and extracted there, then compared byte for byte.
 namespace {
-
-void ChooseFolder(const QString &folder)
-{
-    Application->OnProcessMessages = [folder] {
-        if (!PathDialog->isVisible())
-            return;
-        const QString chosen = folder;
-        Application->OnProcessMessages = nullptr;
-        PathDialog->SelectFolder(chosen);
-        QTest::mouseClick(PathDialog->btnOk, Qt::LeftButton);
-    };
-}
 
 QByteArray Read(const QString &path)
 {
