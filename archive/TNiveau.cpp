@@ -10,6 +10,7 @@ TNiveau::TNiveau(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
+    setFixedSize(size());
     UpDownMaxMSec->setMin(1), UpDownMaxMSec->setMax(255), UpDownMaxMSec->setPosition(255);
     UpDownMaxMSec->setAssociate(edtMaxMSec);
     UpDownSkipBytes->setMin(2), UpDownSkipBytes->setMax(32000), UpDownSkipBytes->setPosition(2);

@@ -24,7 +24,6 @@ TPathDialog::TPathDialog(QWidget *parent)
         ShellTreeView->hideColumn(column);
     ShellTreeView->setRootIsDecorated(true);
     SelectFolder(QDir::homePath());
-    ShellTreeView->clearSelection();
     ConnectHandler(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     ConnectHandler(btnAnnuleren, &QPushButton::clicked, this, [this] { btnAnnulerenClick(); });
     PathDialogClosed = false;

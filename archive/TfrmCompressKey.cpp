@@ -37,6 +37,7 @@ TfrmCompressKey::TfrmCompressKey(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
+    setFixedSize(size());
     ToolButton1 = AddToolButton(ToolBar, QStringLiteral(":/images/keys-open.svg"));
     ToolButton2 = AddToolButton(ToolBar, QStringLiteral(":/images/keys-save.svg"));
     for (TUpDown *key : {UpDownSleutel1, UpDownSleutel2})

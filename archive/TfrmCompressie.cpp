@@ -139,6 +139,7 @@ void TfrmCompressie::SetActionsEnabled(bool enabled)
 
 void TfrmCompressie::DisableAll()
 {
+    lastError_.clear();
     ArchiveIdle = false;
     TreeView->setEnabled(false);
     setCursor(Qt::BusyCursor);
@@ -187,7 +188,7 @@ void TfrmCompressie::TimerTimer()
     const bool empty = TreeView->topLevelItemCount() == 0;
     if (empty)
         for (int i = 0; i < 4; ++i)
-            StatusBar->Panel(i).setText(QString());
+            StatusBar->Panel(i).setText(i == 0 ? lastError_ : QString());
     if (!ArchiveIdle)
         return;
     unsetCursor();

@@ -84,6 +84,8 @@ public:
     void btnDecomprimerenClick();
     void TreeViewChange();
     static QString SizeText(std::int64_t n);
+    // The names one to a line, the first few of a long list.
+    static QString ListOfNames(const QStringList &names);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,7 +102,20 @@ private:
         double quarter = 0;
         int total = 0;
     };
-    void RunBatch(const QStringList &files, const std::function<QString(const QString &)> &entryName, bool folderAdd);
+    struct BatchReport
+    {
+        int added = 0;
+        int notTried = 0;        // left when the directory was full
+        QStringList unstorable;  // names that the code page cannot hold
+    };
+    struct EndOfBatchGuard
+    {
+        TfrmCompressie *window;
+        ~EndOfBatchGuard() { window->EndOfBatch(); }
+    };
+    BatchReport RunBatch(const QStringList &files, const std::function<QString(const QString &)> &entryName,
+                         bool folderAdd);
+    void ShowReport(const BatchReport &report);
     void AddOneFile(const QString &path, const QString &entryName, int r, Batch &batch, bool folderAdd);
     void SetPercent(const Batch &batch, int r, int quarters);
     void EndOfBatch();
@@ -115,14 +130,24 @@ private:
         std::int32_t size = 0;
         bool oddLength = false;
     };
-    LoadedEntry LoadEntry(const QString &name);
+    struct Chosen
+    {
+        int index = 0;
+        QString name;
+    };
+    int EntryOf(QTreeWidgetItem *node) const;
+    LoadedEntry LoadEntry(int index);
     void UnpackEntry(const LoadedEntry &entry);
-    void WriteEntry(const QString &name);
-    QStringList ChosenNames() const;
+    void WriteEntry(const QString &name, QStringList &problems);
+    QList<Chosen> ChosenEntries() const;
+    void ExtractOne(const Chosen &entry, QStringList &problems);
+    void ExtractSeveral(QStringList &problems);
     std::int64_t UncompressedSize(const LoadedEntry &entry);
     void FormCreate();
     void DrawProgress(QPainter &painter);
     void SetActionsEnabled(bool enabled);
+    // The error of a damaged archive, shown in panel 0 until the next command.
+    QString lastError_;
 };
 
 extern TfrmCompressie *frmCompressie;

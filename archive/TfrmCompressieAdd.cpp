@@ -4,6 +4,7 @@
 
 #include "ArchivePaths.h"
 #include "CodePageText.h"
+#include "Dialogs.h"
 #include "Forms.h"
 #include "TCompress.h"
 #include "TNiveau.h"
@@ -51,10 +52,14 @@ void TfrmCompressie::btnToevoegenClick()
     OpenDialog.Filter = QStringLiteral("*.*|*.*");
     OpenDialog.AllowMultiSelect = true;
     ArchiveStop = false;
-    if (OpenDialog.Execute())
-        RunBatch(
-            OpenDialog.Files, [](const QString &file) { return QFileInfo(file).fileName(); }, false);
-    EndOfBatch();
+    BatchReport report;
+    {
+        EndOfBatchGuard end{this};
+        if (OpenDialog.Execute())
+            report = RunBatch(
+                OpenDialog.Files, [](const QString &file) { return QFileInfo(file).fileName(); }, false);
+    }
+    ShowReport(report);
 }
 
 // The folder's files keep their place below it in their names. The time-limit settings apply as
@@ -65,18 +70,24 @@ void TfrmCompressie::btnAddFolderClick()
     Busy busy(this);
     PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
     ArchiveStop = false;
-    if (PathDialog->ExeCute() && !SelectedPath.isEmpty()) {
-        const QString folder = SelectedPath;
-        RunBatch(
-            ListFilesRecursive(folder), [&folder](const QString &file) { return RelativeEntryName(folder, file); },
-            true);
+    BatchReport report;
+    {
+        EndOfBatchGuard end{this};
+        if (PathDialog->ExeCute() && !SelectedPath.isEmpty()) {
+            const QString folder = SelectedPath;
+            report = RunBatch(
+                ListFilesRecursive(folder),
+                [&folder](const QString &file) { return RelativeEntryName(folder, file); }, true);
+        }
     }
-    EndOfBatch();
+    ShowReport(report);
 }
 
-// The files of a batch one by one, until the last or Stop; then the average saving under "Totaal".
-void TfrmCompressie::RunBatch(const QStringList &files, const std::function<QString(const QString &)> &entryName,
-                              bool folderAdd)
+// The files of a batch one by one, until the last, Stop or a full directory; then the average
+// saving under "Totaal". A file whose name the archive cannot store is left out, and said so.
+TfrmCompressie::BatchReport TfrmCompressie::RunBatch(const QStringList &files,
+                                                     const std::function<QString(const QString &)> &entryName,
+                                                     bool folderAdd)
 {
     ArchiveSaved = false;
     ArchiveProgressActive = true;
@@ -86,14 +97,48 @@ void TfrmCompressie::RunBatch(const QStringList &files, const std::function<QStr
     batch.quarter = batch.step / 4;
     ArchiveProgressPercent = 0;
     drawStatusbar();
+    BatchReport report;
     for (int r = 0; r < batch.n && !ArchiveStop; ++r) {
         Application->ProcessMessages();
-        AddOneFile(files[r], entryName(files[r]), r, batch, folderAdd);
+        const QString name = entryName(files[r]);
+        if (!CodePageText::Holds(name)) {
+            report.unstorable << name;
+            StatusBar->Panel(0).setText(QStringLiteral("Naam past niet"));
+            StatusBar->Panel(1).setText(name.section(u'\\', -1));
+            SetPercent(batch, r + 1, 0);
+            continue;
+        }
+        if (!ArchiveFileFrame->HasRoomFor(std::size_t(name.size()))) {
+            report.notTried = batch.n - r;
+            break;
+        }
+        AddOneFile(files[r], name, r, batch, folderAdd);
+        ++report.added;
     }
     StatusBar->Panel(0).setText(QString());
     StatusBar->Panel(1).setText(QStringLiteral("Totaal"));
     // An empty folder has no saving to average.
     StatusBar->Panel(2).setText(QString::number(batch.n >= 1 ? batch.total / batch.n : 0) + QStringLiteral(" %"));
+    return report;
+}
+
+// What a batch left out, in one box after the batch has ended.
+void TfrmCompressie::ShowReport(const BatchReport &report)
+{
+    if (report.notTried == 0 && report.unstorable.isEmpty())
+        return;
+    QStringList lines;
+    if (report.notTried > 0)
+        lines << QStringLiteral("Het archief is vol: %1 bestanden toegevoegd, %2 niet toegevoegd.")
+                     .arg(report.added)
+                     .arg(report.notTried + report.unstorable.size());
+    if (!report.unstorable.isEmpty()) {
+        lines << QStringLiteral("%1 bestanden niet toegevoegd: hun naam bevat tekens die een archief niet kan "
+                                "bewaren.")
+                     .arg(report.unstorable.size());
+        lines << ListOfNames(report.unstorable);
+    }
+    MessageDlg(lines.join(u'\n'), mtWarning, {mbOK}, 0);
 }
 
 void TfrmCompressie::SetPercent(const Batch &batch, int r, int quarters)

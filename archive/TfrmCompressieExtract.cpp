@@ -3,6 +3,7 @@
 
 #include "ArchivePaths.h"
 #include "CodePageText.h"
+#include "Dialogs.h"
 #include "Forms.h"
 #include "TCompress.h"
 #include "TPathDialog.h"
@@ -66,12 +67,28 @@ QString TfrmCompressie::SizeText(std::int64_t n)
     return QString::number(n / 1048576) + QStringLiteral(" MBytes");
 }
 
-TfrmCompressie::LoadedEntry TfrmCompressie::LoadEntry(const QString &name)
+QString TfrmCompressie::ListOfNames(const QStringList &names)
+{
+    constexpr int Shown = 12;
+    QStringList lines = names.mid(0, Shown);
+    if (names.size() > Shown)
+        lines << QStringLiteral("... en nog %1").arg(names.size() - Shown);
+    return lines.join(u'\n');
+}
+
+// A node stands for the entry at its own place in the tree: two entries whose names differ only in
+// case are two files here, and each node has its own bytes.
+int TfrmCompressie::EntryOf(QTreeWidgetItem *node) const
+{
+    return TreeView->indexOfTopLevelItem(node) + 1;
+}
+
+TfrmCompressie::LoadedEntry TfrmCompressie::LoadEntry(int index)
 {
     LoadedEntry entry;
-    entry.index = ArchiveFileFrame->IndexOfName(CodePageText::ToBytes(name).toStdString());
-    if (entry.index == 0)
+    if (index < 1 || index > ArchiveFileFrame->EntryCount)
         return entry;
+    entry.index = index;
     entry.kind = ArchiveFileFrame->EntryKind(entry.index);
     const std::int32_t offset = ArchiveFileFrame->EntryOffset(entry.index);
     entry.size = ArchiveFileFrame->EntrySize(entry.index);
@@ -94,17 +111,18 @@ void TfrmCompressie::UnpackEntry(const LoadedEntry &entry)
         ArchiveCompressor->Bytes.DataLen -= 1;
 }
 
-// Writes the entry's bytes under the chosen folder; a name that could land outside it is skipped.
-void TfrmCompressie::WriteEntry(const QString &name)
+// Writes the entry's bytes under the chosen folder. A name that could land outside it is skipped,
+// and a file that cannot be created is noted with its reason; both end in the extraction's report.
+void TfrmCompressie::WriteEntry(const QString &name, QStringList &problems)
 {
-    if (UnsafeName(name))
-        return;
+    const QString folder = QDir::cleanPath(SelectedPath);
     QString native = name;
     native.replace(u'\\', u'/');
     const QStringList parts = native.split(u'/');
-    const QString folder = QDir::cleanPath(SelectedPath);
-    if (PassesALink(folder, parts))
+    if (UnsafeName(name) || PassesALink(folder, parts)) {
+        problems << name + QStringLiteral(": de naam zou buiten de gekozen map uitkomen");
         return;
+    }
     const qsizetype slash = name.lastIndexOf(u'\\') >= 0 ? name.lastIndexOf(u'\\') : name.lastIndexOf(u'/');
     if (slash >= 0) {
         const QString folderPart = name.left(slash + 1);
@@ -116,22 +134,24 @@ void TfrmCompressie::WriteEntry(const QString &name)
             QDir().mkdir(path);
         }
     }
-    ArchiveCompressor->SaveFile((folder + u'/' + native).toStdString());
+    try {
+        ArchiveCompressor->SaveFile((folder + u'/' + native).toStdString());
+    } catch (const EStreamError &error) {
+        problems << QString::fromStdString(error.Message());
+    }
 }
 
-// The selected names in the order of the selection, or every name when none is selected.
-QStringList TfrmCompressie::ChosenNames() const
+// The selected entries in the order of the selection, or every entry when none is selected.
+QList<TfrmCompressie::Chosen> TfrmCompressie::ChosenEntries() const
 {
-    QStringList names;
-    const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
-    if (!selected.isEmpty()) {
-        for (QTreeWidgetItem *node : selected)
-            names << node->text(0);
-    } else {
+    QList<Chosen> chosen;
+    QList<QTreeWidgetItem *> nodes = TreeView->selectedItems();
+    if (nodes.isEmpty())
         for (int i = 0; i < TreeView->topLevelItemCount(); ++i)
-            names << TreeView->topLevelItem(i)->text(0);
-    }
-    return names;
+            nodes << TreeView->topLevelItem(i);
+    for (QTreeWidgetItem *node : nodes)
+        chosen.append({EntryOf(node), node->text(0)});
+    return chosen;
 }
 
 void TfrmCompressie::btnDecomprimerenClick()
@@ -144,21 +164,65 @@ void TfrmCompressie::btnDecomprimerenClick()
         {
             ArchiveProgressPercent = 0;
             ArchiveProgressActive = false;
+            window->StatusBar->Panel(0).setText(QString());
             window->StatusBar->Repaint();
             window->TreeView->clearSelection();
             window->EnableAll();
         }
-    } finish{this};
-    const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
-    if (selected.size() == 1) {
-        ArchiveProgressPercent = 0;
-        drawStatusbar();
+    };
+    QStringList problems;
+    {
+        Finish finish{this};
+        const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
+        if (selected.size() == 1)
+            ExtractOne({EntryOf(selected.first()), selected.first()->text(0)}, problems);
+        else
+            ExtractSeveral(problems);
     }
+    if (!problems.isEmpty())
+        MessageDlg(QStringLiteral("Niet uitgepakt:\n") + ListOfNames(problems), mtError, {mbOK}, 0);
+}
+
+void TfrmCompressie::ExtractOne(const Chosen &entry, QStringList &problems)
+{
+    ArchiveProgressPercent = 0;
+    drawStatusbar();
     PathDialog->setWindowTitle(QStringLiteral("Plaatsen in map..."));
     if (!PathDialog->ExeCute() || SelectedPath.isEmpty())
         return;
-    const QStringList names = selected.size() == 1 ? QStringList{TreeView->currentItem()->text(0)} : ChosenNames();
-    const int n = int(names.size());
+    drawStatusbar();
+    ArchiveProgressActive = true;
+    ArchiveCompressor->Reset();
+    StatusBar->Panel(0).setText(QStringLiteral("Lezen"));
+    const LoadedEntry loaded = LoadEntry(entry.index);
+    if (loaded.index == 0)
+        return;
+    ArchiveProgressPercent = 25;
+    drawStatusbar();
+    if (loaded.kind == XFileFrame::ekPacked) {
+        StatusBar->Panel(0).setText(QStringLiteral("Tabel splitsen"));
+        ArchiveCompressor->Bytes.ExtractTable();
+        ArchiveProgressPercent = 50;
+        drawStatusbar();
+        StatusBar->Panel(0).setText(QStringLiteral("Decomprimeren"));
+        UnpackEntry(loaded);
+        StatusBar->Panel(0).setText(QStringLiteral("Opslaan"));
+    }
+    ArchiveProgressPercent = 75;
+    drawStatusbar();
+    WriteEntry(entry.name, problems);
+    ArchiveProgressPercent = 100;
+    updateStatusBar();
+    StatusBar->Panel(0).setText(QString());
+}
+
+void TfrmCompressie::ExtractSeveral(QStringList &problems)
+{
+    PathDialog->setWindowTitle(QStringLiteral("Plaatsen in map..."));
+    if (!PathDialog->ExeCute() || SelectedPath.isEmpty())
+        return;
+    const QList<Chosen> entries = ChosenEntries();
+    const int n = int(entries.size());
     if (n == 0)
         return;
     ArchiveProgressActive = true;
@@ -171,7 +235,7 @@ void TfrmCompressie::btnDecomprimerenClick()
     for (int i = 0; i < n; ++i) {
         ArchiveCompressor->Reset();
         StatusBar->Panel(0).setText(QStringLiteral("Lezen"));
-        const LoadedEntry entry = LoadEntry(names[i]);
+        const LoadedEntry entry = LoadEntry(entries[i].index);
         if (entry.index == 0)
             continue;
         ArchiveProgressPercent = i * step + part;
@@ -187,7 +251,7 @@ void TfrmCompressie::btnDecomprimerenClick()
         ArchiveProgressPercent = i * step + 3 * part;
         drawStatusbar();
         StatusBar->Panel(0).setText(QStringLiteral("Opslaan"));
-        WriteEntry(names[i]);
+        WriteEntry(entries[i].name, problems);
         StatusBar->Panel(0).setText(QString());
         ArchiveProgressPercent = i * step + 4 * part;
         updateStatusBar();
@@ -204,8 +268,8 @@ std::int64_t TfrmCompressie::UncompressedSize(const LoadedEntry &entry)
 void TfrmCompressie::TreeViewChange()
 {
     const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
-    if (selected.size() == 1 && TreeView->currentItem()) {
-        const LoadedEntry entry = LoadEntry(TreeView->currentItem()->text(0));
+    if (selected.size() == 1) {
+        const LoadedEntry entry = LoadEntry(EntryOf(selected.first()));
         if (entry.index == 0)
             return;
         const std::int64_t uncompressed = UncompressedSize(entry);
@@ -218,9 +282,9 @@ void TfrmCompressie::TreeViewChange()
     }
     std::int64_t totalUncompressed = 0;
     std::int64_t totalSize = 0;
-    for (const QString &name : ChosenNames()) {
+    for (const Chosen &chosen : ChosenEntries()) {
         ArchiveCompressor->Reset();
-        const LoadedEntry entry = LoadEntry(name);
+        const LoadedEntry entry = LoadEntry(chosen.index);
         if (entry.index == 0)
             continue;
         totalSize += entry.size;

@@ -39,17 +39,22 @@ void TfrmCompressie::AddNodeFor(const std::string &name)
     ArchiveFileFrame->Names.push_back(name);
 }
 
-// A damaged archive: its error on the status bar and an empty tree. Returns whether it loaded.
+// A damaged archive: an empty tree, a new archive's caption, and the error in a box and in panel 0,
+// where it stays until the next command. Returns whether it loaded; other errors go on.
 bool TfrmCompressie::LoadArchive(const QString &fileName)
 {
     try {
         ArchiveFileFrame->LoadFromFile(fileName.toStdString());
     } catch (const EArchiveError &error) {
-        StatusBar->Panel(0).setText(QString::fromStdString(error.Message()));
-        StatusBar->setToolTip(QString::fromStdString(error.Message()));
+        setWindowTitle(QStringLiteral("Compressie"));
+        lastError_ = QString::fromStdString(error.Message());
+        StatusBar->Panel(0).setText(lastError_);
+        MessageDlg(lastError_, mtError, {mbOK}, 0);
         return false;
+    } catch (...) {
+        setWindowTitle(QStringLiteral("Compressie"));
+        throw;
     }
-    StatusBar->setToolTip(QString());
     return true;
 }
 
@@ -117,6 +122,7 @@ void TfrmCompressie::btnOpslaanClick()
 
 void TfrmCompressie::btnNieuwClick()
 {
+    lastError_.clear();
     setWindowTitle(QStringLiteral("Compressie"));
     btnOpslaan->setEnabled(false);
     btnVerwijderen->setEnabled(false);
@@ -131,9 +137,7 @@ void TfrmCompressie::btnVerwijderenClick()
     Busy busy(this);
     const QList<QTreeWidgetItem *> selected = TreeView->selectedItems();
     for (QTreeWidgetItem *node : selected) {
-        const int index = ArchiveFileFrame->IndexOfName(CodePageText::ToBytes(node->text(0)).toStdString());
-        if (index != 0)
-            ArchiveFileFrame->DeleteEntry(index);
+        ArchiveFileFrame->DeleteEntry(EntryOf(node));
         delete node;
         ArchiveSaved = false;
     }
@@ -174,8 +178,10 @@ bool TfrmCompressie::FormClose()
         ArchiveCompressor->Bytes.Shrink();
         ArchiveFileFrame->Shrink();
     }
-    if (UpperExt(QFileInfo(ParamStr(1)).fileName()) == QLatin1String(".X"))
-        frmMemo->close();
+    // Started on an archive, this window is the program: when the main window's question is answered
+    // No, it stays, so that the program does not run on without a window.
+    if (UpperExt(QFileInfo(ParamStr(1)).fileName()) == QLatin1String(".X") && !frmMemo->close())
+        return false;
     if (!empty && !ArchiveSaved) {
         const QString question = QStringLiteral("Het bestand is nog niet opgeslagen weet u") + QChar(13) +
                                  QString(11, u' ') + QStringLiteral("zeker dat u wilt afsluiten");

@@ -65,3 +65,10 @@ void ByteBuffer::resize(std::size_t size)
     }
     size_ = size;
 }
+
+void ByteBuffer::discard(std::size_t from)
+{
+    const std::size_t start = PageRound(from);
+    if (start < mapped_)
+        madvise(data_ + start, mapped_ - start, MADV_DONTNEED);
+}

@@ -17,6 +17,8 @@ public:
     ByteBuffer &operator=(ByteBuffer &&other) noexcept;
 
     void resize(std::size_t size);
+    // Gives the memory from byte `from` on back to the system; those bytes read as zeros again.
+    void discard(std::size_t from);
     void swap(ByteBuffer &other) noexcept;
 
     std::size_t size() const { return size_; }

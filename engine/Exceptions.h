@@ -27,11 +27,12 @@ public:
     {}
 };
 
+// The reason, when given, is the system's: "Permission denied", "No space left on device".
 class EFCreateError : public EStreamError
 {
 public:
-    explicit EFCreateError(const std::string &fileName)
-        : EStreamError("Cannot create file " + fileName)
+    explicit EFCreateError(const std::string &fileName, const std::string &reason = {})
+        : EStreamError("Cannot create file " + fileName + (reason.empty() ? "" : ": " + reason))
     {}
 };
 
@@ -48,6 +49,9 @@ class EWriteError : public EStreamError
 public:
     EWriteError()
         : EStreamError("Stream write error")
+    {}
+    EWriteError(const std::string &fileName, const std::string &reason)
+        : EStreamError("Cannot write file " + fileName + ": " + reason)
     {}
 };
 
@@ -66,4 +70,13 @@ class EArchiveError : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+// The archive's directory has no room for another entry.
+class EArchiveFull : public EArchiveError
+{
+public:
+    EArchiveFull()
+        : EArchiveError("The archive cannot hold more entries: its directory is full.")
+    {}
 };

@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +42,75 @@ void InputFile::read(std::uint8_t *to, std::size_t count)
     }
 }
 
-OutputFile::OutputFile(const std::string &fileName)
+namespace {
+
+std::string Reason(int error)
 {
-    fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw EFCreateError(fileName);
+    return std::strerror(error);
+}
+
+// A link is replaced through: the file it points at gets the new bytes, the link stays.
+std::string ResolvedTarget(const std::string &fileName)
+{
+    char *resolved = ::realpath(fileName.c_str(), nullptr);
+    if (!resolved)
+        return fileName;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string &fileName)
+    : fileName_(fileName)
+    , target_(ResolvedTarget(fileName))
+{
+    struct stat info
+    {
+    };
+    const bool exists = ::stat(target_.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        throw EFCreateError(fileName_, Reason(EISDIR));
+    static unsigned counter = 0;
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        // A short hidden name, so that a name at the file system's limit still gets one.
+        temp_ = folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+            const int error = errno;
+            temp_.clear();
+            throw EFCreateError(fileName_, Reason(error));
+        }
+    }
+    // A replaced file keeps its permissions.
+    if (exists)
+        ::fchmod(fd_, info.st_mode & 07777);
 }
 
 OutputFile::~OutputFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+}
+
+void OutputFile::fail(int error)
+{
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    throw EWriteError(fileName_, Reason(error));
 }
 
 void OutputFile::write(const std::uint8_t *from, std::size_t count)
@@ -60,7 +120,7 @@ void OutputFile::write(const std::uint8_t *from, std::size_t count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            throw EWriteError();
+            fail(put < 0 ? errno : ENOSPC);
         from += put;
         count -= static_cast<std::size_t>(put);
     }
@@ -68,8 +128,27 @@ void OutputFile::write(const std::uint8_t *from, std::size_t count)
 
 void OutputFile::close()
 {
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
-        throw EWriteError();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        throw EWriteError(fileName_, Reason(error));
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        throw EFCreateError(fileName_, Reason(error));
+    }
+    temp_.clear();
+    // The new name itself reaches the disk with the folder.
+    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }

@@ -23,10 +23,12 @@ private:
     std::int64_t size_ = 0;
 };
 
+// A file written whole or not at all: the bytes go to a new file beside the target, and close()
+// flushes it to disk and puts it in the target's place. Until then, and whenever a step fails, the
+// file that the target names stays as it was, and the new file is removed.
 class OutputFile
 {
 public:
-    // Creates the file, replacing any file of that name.
     explicit OutputFile(const std::string &fileName);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -36,5 +38,9 @@ public:
     void close();
 
 private:
+    [[noreturn]] void fail(int error);
+    std::string fileName_; // as the caller named it, for the messages
+    std::string target_;   // the file replaced: a link's own target
+    std::string temp_;
     int fd_ = -1;
 };

@@ -108,6 +108,8 @@ void TCompress::Encode()
     if (length & 1)
         put(in[length - 1]);
     Bytes.Data.swap(Bytes.Scratch);
+    // The input, now in Scratch, is not needed again: what a large job touched goes back.
+    Bytes.Scratch.discard(static_cast<std::size_t>(Bytes.Capacity));
     Percent = SavingPercent(n, length);
     Encoded = true;
     Bytes.DataLen = static_cast<std::int32_t>(n);
@@ -186,6 +188,7 @@ void TCompress::Decode()
         o += 2;
     }
     Bytes.Data.swap(Bytes.Scratch);
+    Bytes.Scratch.discard(static_cast<std::size_t>(Bytes.Capacity));
     Encoded = false;
     Bytes.DataLen = static_cast<std::int32_t>(o);
 }

@@ -151,7 +151,7 @@ void XFileFrame::AddEntry(std::int32_t Size, const std::string &Name, std::uint8
     const std::int64_t nameLen = static_cast<std::int64_t>(Name.size());
     const std::int64_t newDirLen = DirLen + DirEntryHeadLen + nameLen;
     if (EntryCount > MaxCount || newDirLen > MaxCount)
-        throw EArchiveError("The archive cannot hold more entries: its directory is full.");
+        throw EArchiveFull();
     if (Size < 0)
         throw EArchiveError("An archive entry cannot have a negative size.");
     if (nameLen + DirLen + 16 >= DirCapacity)
@@ -168,6 +168,11 @@ void XFileFrame::AddEntry(std::int32_t Size, const std::string &Name, std::uint8
     WriteCount(record + SizeFieldWidth + 1, static_cast<std::int32_t>(nameLen));
     std::memcpy(record + DirEntryHeadLen, Name.data(), Name.size());
     DirLen = static_cast<std::int32_t>(newDirLen);
+}
+
+bool XFileFrame::HasRoomFor(std::size_t NameLength) const
+{
+    return EntryCount + 1 <= MaxCount && DirLen + DirEntryHeadLen + static_cast<std::int64_t>(NameLength) <= MaxCount;
 }
 
 std::int32_t XFileFrame::IndexOfName(const std::string &Name) const

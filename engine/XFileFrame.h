@@ -46,6 +46,8 @@ public:
     // longer than the file. The mark is the size field's last byte, "o" in place of a space, which
     // readers of the format never read.
     void AddEntry(std::int32_t Size, const std::string &Name, std::uint8_t Kind, bool OddLength = false);
+    // Whether one more entry with a name of that many bytes fits in the directory.
+    bool HasRoomFor(std::size_t NameLength) const;
     std::int32_t IndexOfName(const std::string &Name) const;
     void DeleteEntry(std::int32_t Index);
     void RemoveContent(std::int32_t Pos, std::int32_t Count);

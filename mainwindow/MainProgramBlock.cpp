@@ -28,9 +28,16 @@ int MainProgramBlock(int argc, char **argv)
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Quorvelix"));
     CreateForms();
-    if (frmMemo->windowState() & Qt::WindowMinimized)
+    ShowMainForm();
+    return Application->Run();
+}
+
+void ShowMainForm()
+{
+    if (TfrmMemo::StartsOnArchive())
+        Application->Guard([] { frmMemo->FormShow(); });
+    else if (frmMemo->windowState() & Qt::WindowMinimized)
         frmMemo->showMinimized();
     else
         frmMemo->show();
-    return Application->Run();
 }

@@ -11,6 +11,7 @@
 #include "TfrmSleutel.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -42,12 +43,12 @@ const QString CreditText = QStringLiteral("Quorvelix - your text, your keys");
 // The key set in force when the program starts: key 1, 2, 3 and 4.
 constexpr int DefaultKeys[4] = {23, 11, 101, 1};
 
-bool IsArchiveArgument()
+} // namespace
+
+bool TfrmMemo::StartsOnArchive()
 {
     return QFileInfo(ParamStr(1)).suffix().toUpper() == QLatin1String("X") && !ParamStr(1).isEmpty();
 }
-
-} // namespace
 
 TfrmMemo::TfrmMemo(QWidget *parent)
     : QMainWindow(parent)
@@ -138,7 +139,7 @@ void TfrmMemo::ConnectHandlers()
 
 void TfrmMemo::FormCreate()
 {
-    if (IsArchiveArgument()) {
+    if (StartsOnArchive()) {
         // The archive window acts as the program; this window only stays out of sight.
         setWindowFlag(Qt::FramelessWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -172,22 +173,37 @@ void TfrmMemo::showEvent(QShowEvent *event)
 void TfrmMemo::FormShow()
 {
     drawStatusBar();
+    // The archive window is the program's only window: shown also when the file is missing, which
+    // its reading then reports.
+    if (StartsOnArchive()) {
+        struct OnTopWhileReading
+        {
+            OnTopWhileReading() { frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, true), frmCompressie->show(); }
+            ~OnTopWhileReading()
+            {
+                frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+                frmCompressie->show();
+            }
+        } onTop;
+        frmCompressie->ReadFile(ParamStr(1));
+        return;
+    }
     const QFileInfo argument(ParamStr(1));
     if (ParamStr(1).isEmpty() || !argument.isFile()) {
         Memo->setFocus();
         return;
     }
-    if (argument.suffix().toUpper() == QLatin1String("X")) {
-        frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        frmCompressie->show();
-        frmCompressie->ReadFile(ParamStr(1));
-        frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        frmCompressie->show();
-    }
     if (argument.suffix().toUpper() == QLatin1String("CRP")) {
         CipherAborted = false;
-        frmSleutel->show();
+        frmSleutel->ShowCentredOnMainWindow();
     }
+}
+
+void TfrmMemo::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (frmSleutel)
+        frmSleutel->MainWindowPlaced();
 }
 
 void TfrmMemo::closeEvent(QCloseEvent *event)
@@ -438,7 +454,9 @@ void TfrmMemo::delayedClearTimer()
     delayedClear->stop();
 }
 
-void TfrmMemo::ApplicationEventsException(const QString &)
+// The windows go back to idle, and the user is told what failed.
+void TfrmMemo::ApplicationEventsException(const QString &message)
 {
     EnableAll();
+    MessageDlg(message, mtError, {mbOK}, 0);
 }

@@ -68,6 +68,8 @@ public:
     void drawStatusBar();
     void UpdateStatusBar();
     void ApplicationEventsException(const QString &message);
+    // Started on an archive: the archive window is the program's face and this window stays hidden.
+    static bool StartsOnArchive();
     void Afsluiten1Click();
     // Width as the window manager draws the window, frame included.
     int Width() const;
@@ -109,6 +111,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -127,5 +130,6 @@ private:
     void RestoreUndoLines();
     void ShowCaretPos();
     void WriteCrpFile(const QString &fileName);
+    QString ReadCrpText(const QString &FileName);
     void EnableMenuItems();
 };

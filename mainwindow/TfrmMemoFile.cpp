@@ -9,9 +9,23 @@
 #include "TNiveau.h"
 
 #include <QFileInfo>
+
+#include <cstring>
 #include <QTimer>
 
 namespace {
+
+// Takes the progress bar off the status bar when the step ends, in whatever way.
+struct ProgressOff
+{
+    TfrmMemo *window;
+    ~ProgressOff()
+    {
+        ProgressActive = false;
+        ProgressPercent = 0;
+        window->StatusBar->Repaint();
+    }
+};
 
 void Progress(TfrmMemo &form, double percent)
 {
@@ -33,21 +47,33 @@ std::u16string EngineText(const QString &line)
 // The text that a decoded file holds: a file that Save as wrote ends with its trailer, decoded as
 // the bytes 0 and 32 (after a filler 0 when the text's length was odd); the zero bytes of an
 // enciphered text before it are kept. Of any other file, the bytes before its first zero byte.
-QString DecodedText(const std::u16string &decoded, bool &lineBreak)
+// Returns the text's length in bytes.
+std::size_t DecodedTextLength(const std::uint8_t *decoded, std::size_t end, bool &lineBreak)
 {
-    std::size_t end = decoded.size();
     lineBreak = false;
-    if (end >= 2 && decoded[end - 2] == u'\0' && decoded[end - 1] == u' ') {
+    if (end >= 2 && decoded[end - 2] == 0 && decoded[end - 1] == ' ') {
         end -= 2;
-        if (end > 0 && decoded[end - 1] == u'\0') // the filler; an enciphered text never ends with 0
+        if (end > 0 && decoded[end - 1] == 0) // the filler; an enciphered text never ends with 0
             --end;
-    } else {
-        const std::size_t zero = decoded.find(u'\0');
-        lineBreak = zero == std::u16string::npos;
-        end = std::min(end, zero);
+        return end;
     }
-    return QString::fromStdU16String(decoded.substr(0, end));
+    const void *zero = std::memchr(decoded, 0, end);
+    lineBreak = zero == nullptr;
+    return zero ? std::size_t(static_cast<const std::uint8_t *>(zero) - decoded) : end;
 }
+
+// Puts the caption back unless the command that changed it got to its end.
+struct CaptionUndo
+{
+    QWidget *window;
+    QString before = window->windowTitle();
+    bool keep = false;
+    ~CaptionUndo()
+    {
+        if (!keep)
+            window->setWindowTitle(before);
+    }
+};
 
 } // namespace
 
@@ -89,8 +115,11 @@ void TfrmMemo::imgOpslaanClick()
 
 void TfrmMemo::WriteCrpFile(const QString &fileName)
 {
+    // The caption names the file only once the file is written.
+    CaptionUndo caption{this};
     setWindowTitle(QStringLiteral("Quorvelix - ") + QFileInfo(fileName).fileName());
     StatusBar->Panel(0).setText(QString());
+    ProgressOff progressOff{this};
     MemoCompressor->Reset();
     ProgressPercent = 0;
     ProgressActive = true;
@@ -115,11 +144,11 @@ void TfrmMemo::WriteCrpFile(const QString &fileName)
     Progress(*this, 75);
     MemoCompressor->SaveFile(fileName.toStdString());
     Progress(*this, 90);
+    // A second Abort before the write keeps the file from being written.
+    const bool written = !MemoCompressor->Abort;
+    caption.keep = written;
     StatusBar->Panel(0).setText(QString());
-    StatusBar->Panel(1).setText(QStringLiteral("File saved..."));
-    ProgressActive = false;
-    ProgressPercent = 0;
-    StatusBar->Repaint();
+    StatusBar->Panel(1).setText(written ? QStringLiteral("File saved...") : QStringLiteral("File not saved."));
 }
 
 void TfrmMemo::OpenenClick()
@@ -133,18 +162,14 @@ void TfrmMemo::OpenenClick()
         OpenTarvikFile(OpenDialog.FileName);
 }
 
-void TfrmMemo::OpenTarvikFile(const QString &FileName)
+// Reads and decodes the file, and gives back the text that it holds; the job's buffers are given
+// back afterwards, also when the file fails.
+QString TfrmMemo::ReadCrpText(const QString &FileName)
 {
-    StatusBar->Panel(0).setText(QString());
-    DisableAll();
-    CursorTimer->start();
-    imgBtnStop->hide(), imgBtnStopBW->show();
-    Memo->viewport()->setCursor(Qt::WaitCursor);
-    Memo->Clear();
-    setWindowTitle(QStringLiteral("Quorvelix - ") + QFileInfo(FileName.toLower()).fileName());
-    drawStatusBar();
-    ProgressPercent = 0;
-    ProgressActive = true;
+    struct GiveBack
+    {
+        ~GiveBack() { MemoCompressor->Reset(); }
+    } giveBack;
     MemoCompressor->Reset();
     MemoCompressor->LoadFile(FileName.toStdString());
     Progress(*this, 33);
@@ -153,10 +178,43 @@ void TfrmMemo::OpenTarvikFile(const QString &FileName)
     MemoCompressor->Decode();
     Progress(*this, 98);
     ProgressPercent = 0;
-    Memo->Clear();
+    const TDataBytes &bytes = MemoCompressor->Bytes;
     bool lineBreak = false;
-    const QString text = DecodedText(MemoCompressor->Bytes.GetText(), lineBreak);
-    Memo->SetText(lineBreak ? text + u'\n' : text);
+    const std::size_t length = DecodedTextLength(bytes.Data.data(), std::size_t(bytes.DataLen), lineBreak);
+    if (length > std::size_t(MaxTextLength))
+        throw Exception(QStringLiteral("%1 holds more text than the editor takes (%2 characters).")
+                            .arg(FileName)
+                            .arg(MaxTextLength)
+                            .toStdString());
+    const QString text = CodePageText::FromBytes(reinterpret_cast<const char *>(bytes.Data.data()), qsizetype(length));
+    return lineBreak ? text + u'\n' : text;
+}
+
+void TfrmMemo::OpenTarvikFile(const QString &FileName)
+{
+    StatusBar->Panel(0).setText(QString());
+    DisableAll();
+    CursorTimer->start();
+    imgBtnStop->hide(), imgBtnStopBW->show();
+    Memo->viewport()->setCursor(Qt::WaitCursor);
+    // The editor keeps its text, and the caption its name, until the file has been read.
+    CaptionUndo caption{this};
+    setWindowTitle(QStringLiteral("Quorvelix - ") + QFileInfo(FileName.toLower()).fileName());
+    drawStatusBar();
+    ProgressPercent = 0;
+    ProgressActive = true;
+    QString text;
+    try {
+        text = ReadCrpText(FileName);
+    } catch (...) {
+        ProgressOff{this};
+        Memo->viewport()->setCursor(Qt::IBeamCursor);
+        throw;
+    }
+    caption.keep = true;
+    Memo->Clear();
+    Memo->SetText(text);
+    text.clear();
     imgButtonDecoderenClick();
     StatusBar->Panel(1).setText(QStringLiteral("File opened."));
     imgBtnStop->hide(), imgBtnStopBW->show();

@@ -28,20 +28,52 @@ TfrmSleutel::TfrmSleutel(QWidget *parent)
         upDowns[i]->setPosition(ranges[i][0]);
         upDowns[i]->setAssociate(edits[i]);
     }
+    btnOk->setDefault(true);
+    setFixedSize(size());
     ConnectHandler(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     ConnectHandler(btnAnnuleren, &QPushButton::clicked, this, [this] { btnAnnulerenClick(); });
     ConnectHandler(btnOpenen, &QToolButton::clicked, this, [this] { btnOpenenClick(); });
     ConnectHandler(btnOpslaan, &QToolButton::clicked, this, [this] { btnOpslaanClick(); });
 }
 
+// Shown, the window takes the keyboard: Enter is OK and Esc is Annuleren, never the editor's.
 void TfrmSleutel::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (frmMemo)
-        move(frmMemo->geometry().center() - rect().center());
+    CentreOnMainWindow();
     Application->Guard([this] { FormShow(); });
+    raise();
+    activateWindow();
+}
+
+void TfrmSleutel::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    followMainWindow_ = false;
+}
+
+void TfrmSleutel::CentreOnMainWindow()
+{
+    if (frmMemo && frmMemo->isVisible())
+        move(frmMemo->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+void TfrmSleutel::ShowCentredOnMainWindow()
+{
+    show();
+    followMainWindow_ = true;
+}
+
+// At the start the main window is placed by the desktop after this window showed.
+void TfrmSleutel::MainWindowPlaced()
+{
+    if (!followMainWindow_ || !isVisible())
+        return;
+    CentreOnMainWindow();
+    raise();
+    activateWindow();
 }
 
 // Esc is the Cancel button.

@@ -19,6 +19,10 @@ public:
     QToolButton *btnOpslaan;
 
     void FormShow();
+    // Shown at the start with a .crp file: centred on the main window once the desktop has placed
+    // it, and the active window.
+    void ShowCentredOnMainWindow();
+    void MainWindowPlaced();
     void btnOkClick();
     void btnAnnulerenClick();
     void btnOpenenClick();
@@ -26,10 +30,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void reject() override;
 
 private:
     void TakeKeysOver();
+    void CentreOnMainWindow();
+    bool followMainWindow_ = false;
 };
 
 extern TfrmSleutel *frmSleutel;

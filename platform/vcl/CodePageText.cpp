@@ -34,12 +34,29 @@ QString FromBytes(const QByteArray &bytes)
     return FromBytes(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+bool HeldChar(char16_t code)
+{
+    return code < 0x80 || (code >= 0xA0 && code <= 0xFF) || CodePage1252::FromUnicode(code);
+}
+
+} // namespace
+
+bool Holds(QStringView text)
+{
+    for (QChar ch : text)
+        if (!HeldChar(ch.unicode()))
+            return false;
+    return true;
+}
+
 QString Representable(QStringView text)
 {
     QString result = text.toString();
     for (QChar &ch : result) {
         const char16_t code = ch.unicode();
-        if (code >= 0x80 && (code < 0xA0 || code > 0xFF) && !CodePage1252::FromUnicode(code))
+        if (!HeldChar(code))
             ch = u'?';
     }
     return result;

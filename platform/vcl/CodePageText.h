@@ -13,6 +13,9 @@ QByteArray ToBytes(QStringView text);
 QString FromBytes(const QByteArray &bytes);
 QString FromBytes(const char *bytes, qsizetype length);
 
+// Whether the code page holds every character of the text.
+bool Holds(QStringView text);
+
 // The text as the editor holds it: every character the code page lacks becomes "?".
 QString Representable(QStringView text);
 

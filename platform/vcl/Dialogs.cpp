@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Forms.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -55,7 +57,7 @@ int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
         std::fprintf(stderr, "A message box came up that no test answered: %s\n", qPrintable(text));
         std::abort();
     }
-    QMessageBox box(IconOf(type), QApplication::applicationDisplayName(), text);
+    QMessageBox box(IconOf(type), Application ? Application->Title() : QString(), text);
     bool hasCancel = false;
     for (TMsgDlgBtn b : buttons) {
         for (const ButtonInfo &info : Buttons)

@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -29,20 +32,90 @@ bool TFileDialog::Execute()
     shown.DefaultExt = DefaultExt;
     shown.Title = Title;
     shown.InitialDir = InitialDir;
+    const QString proposed = FileName;
+    QStringList chosen;
+    for (;;) {
+        if (!Choose(chosen)) {
+            FileName = proposed;
+            return false;
+        }
+        if (Accept(chosen))
+            break;
+        // Shown again on the name that the user turned down.
+        FileName = chosen.first();
+    }
+    Files = chosen;
+    FileName = chosen.first();
+    return true;
+}
+
+bool TFileDialog::Choose(QStringList &chosen)
+{
     if (!answers.empty()) {
         const std::optional<QStringList> answer = answers.front();
         answers.pop_front();
         if (!answer || answer->isEmpty())
             return false;
-        Files = *answer;
-        FileName = answer->first();
+        chosen = *answer;
         return true;
     }
     if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
         std::fprintf(stderr, "A file dialog came up that no test answered: %s\n", qPrintable(Title));
         std::abort();
     }
-    return Show();
+    std::unique_ptr<QFileDialog> dialog(CreateQtDialog(QApplication::activeWindow()));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    chosen = dialog->selectedFiles();
+    return !chosen.first().isEmpty();
+}
+
+bool TFileDialog::Accept(QStringList &)
+{
+    return true;
+}
+
+// Qt's own dialog everywhere, so that it lists what the program means: hidden files too, and "*.*"
+// as every file, also one whose name has no dot.
+QFileDialog *TFileDialog::CreateQtDialog(QWidget *parent) const
+{
+    auto *dialog = new QFileDialog(parent, Title, InitialDir, NameFilters());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFilter(dialog->filter() | QDir::Hidden);
+    const QString proposed = QFileInfo(FileName).fileName().contains(u'*') ? QString() : FileName;
+    if (!proposed.isEmpty())
+        dialog->selectFile(QDir(InitialDir).filePath(proposed));
+    return dialog;
+}
+
+QFileDialog *TOpenDialog::CreateQtDialog(QWidget *parent) const
+{
+    QFileDialog *dialog = TFileDialog::CreateQtDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    return dialog;
+}
+
+// The question before replacing comes after the default extension is added (Accept), not from Qt.
+QFileDialog *TSaveDialog::CreateQtDialog(QWidget *parent) const
+{
+    QFileDialog *dialog = TFileDialog::CreateQtDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+bool TSaveDialog::Accept(QStringList &chosen)
+{
+    QString &name = chosen.first();
+    if (!DefaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += u'.' + DefaultExt;
+    if (!OverwritePrompt || !QFileInfo::exists(name))
+        return true;
+    const QString question =
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName());
+    return MessageDlg(question, mtWarning, {mbYes, mbNo}, 0) == mrYes;
 }
 
 void TFileDialog::setNextFileName(const QString &path)
@@ -72,41 +145,21 @@ void TFileDialog::reset()
 }
 
 // "Name|pattern|Name|pattern" becomes Qt's "Name (pattern)" lines; a bare pattern stays as it is.
+// "*.*" means every file, as Qt's "*" does.
 QString TFileDialog::NameFilters() const
 {
+    auto patterns = [](QString text) {
+        QStringList list = text.replace(u';', u' ').split(u' ', Qt::SkipEmptyParts);
+        for (QString &pattern : list)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        return list.join(u' ');
+    };
     const QStringList parts = Filter.split(u'|');
     if (parts.size() < 2)
-        return Filter;
+        return patterns(Filter);
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+        filters << parts[i] + QStringLiteral(" (") + patterns(parts[i + 1]) + u')';
     return filters.join(QStringLiteral(";;"));
-}
-
-bool TOpenDialog::Show()
-{
-    const QString proposed = QFileInfo(FileName).fileName().contains(u'*') ? QString() : FileName;
-    const QString start = QDir(InitialDir).filePath(proposed);
-    const QStringList chosen =
-        AllowMultiSelect
-            ? QFileDialog::getOpenFileNames(QApplication::activeWindow(), Title, start, NameFilters())
-            : QStringList{QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, start, NameFilters())};
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return false;
-    Files = chosen;
-    FileName = chosen.first();
-    return true;
-}
-
-bool TSaveDialog::Show()
-{
-    const QString proposed = QFileInfo(FileName).fileName().contains(u'*') ? QString() : FileName;
-    QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), Title,
-                                                  QDir(InitialDir).filePath(proposed), NameFilters());
-    if (chosen.isEmpty())
-        return false;
-    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-        chosen += u'.' + DefaultExt;
-    FileName = chosen;
-    return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <new>
+
 TApplication *Application = nullptr;
 
 TApplication::TApplication(int &argc, char **argv)
@@ -20,14 +22,15 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
+// Kept apart from Qt's display name, which Qt would append to every window's caption.
 void TApplication::SetTitle(const QString &title)
 {
-    setApplicationDisplayName(title);
+    title_ = title;
 }
 
 QString TApplication::Title() const
 {
-    return applicationDisplayName();
+    return title_;
 }
 
 void TApplication::ProcessMessages()
@@ -50,6 +53,8 @@ void TApplication::HandleException(std::exception_ptr error)
     QString message;
     try {
         std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        message = QStringLiteral("Out of memory");
     } catch (const std::exception &e) {
         message = QString::fromStdString(e.what());
     } catch (...) {

@@ -47,6 +47,9 @@ public:
     std::function<void()> OnProcessMessages;
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    QString title_;
 };
 
 extern TApplication *Application;

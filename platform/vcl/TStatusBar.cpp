@@ -1,6 +1,8 @@
 #include "TStatusBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStyle>
 
 void TStatusPanel::setText(const QString &text)
@@ -38,19 +40,46 @@ QSize TStatusBar::minimumSizeHint() const
     return {0, 21};
 }
 
+QRect TStatusBar::PanelRect(int index) const
+{
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += panels_[std::size_t(i)].width_;
+    return QRect(left, 2, panels_[std::size_t(index)].width_ - 2, height() - 3);
+}
+
+QRect TStatusBar::TextRect(int index) const
+{
+    return PanelRect(index).adjusted(3, 0, -2, 0);
+}
+
 void TStatusBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    int left = 0;
-    for (const TStatusPanel &panel : panels_) {
-        const QRect box(left, 2, panel.width_ - 2, height() - 3);
+    for (int i = 0; i < PanelCount(); ++i) {
         painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawRect(PanelRect(i).adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(box.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
-        left += panel.width_;
+        painter.drawText(TextRect(i), Qt::AlignVCenter | Qt::AlignLeft, panels_[std::size_t(i)].text_);
     }
     if (OnDrawn)
         OnDrawn(painter);
+}
+
+// A text that its panel cuts off can be read whole in the panel's tooltip; the bar's own tooltip
+// shows elsewhere.
+bool TStatusBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (int i = 0; i < PanelCount(); ++i) {
+            const QString &text = panels_[std::size_t(i)].text_;
+            if (PanelRect(i).contains(help->pos()) && fontMetrics().horizontalAdvance(text) > TextRect(i).width()) {
+                QToolTip::showText(help->globalPos(), text, this, PanelRect(i));
+                return true;
+            }
+        }
+    }
+    return QStatusBar::event(event);
 }

@@ -40,8 +40,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Where panel `index` is drawn, and its text within it.
+    QRect PanelRect(int index) const;
+    QRect TextRect(int index) const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     std::vector<TStatusPanel> panels_;

@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
@@ -183,9 +184,14 @@ private slots:
     void unreadableFileEndsTheBatch()
     {
         const QString good = MakeFile(dir, "good.txt", 10);
+        MessageDlg::setNextAnswer(mrOk);
         Add({good, dir.filePath("missing.txt"), good});
         QCOMPARE(ArchiveFileFrame->EntryCount, 1);
         QVERIFY(ArchiveIdle);
+        QCOMPARE(MessageDlg::lastText(), "Cannot open file " + dir.filePath("missing.txt"));
+        // The batch still ends: no progress bar, the status cleared.
+        QVERIFY(!ArchiveProgressActive);
+        QCOMPARE(frmCompressie->StatusBar->Panel(0).Text(), QString());
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "FileDialogs.h"
 #include "FolderChoice.h"
 #include "GuiTestMain.h"
@@ -134,7 +135,12 @@ private slots:
               std::string(".\\dot"), std::string("link\\x"), std::string("ok.txt")})
             AddStored(name, "hostile");
         ChooseFolder(target.path());
+        MessageDlg::setNextAnswer(mrOk);
         frmCompressie->btnDecomprimerenClick();
+        // Every name left out is told.
+        for (const QString &name : {"\\abs", "a/../../x", "C:x", "link\\x"})
+            QVERIFY2(MessageDlg::lastText().contains(name + ": de naam zou buiten de gekozen map uitkomen"),
+                     qPrintable(MessageDlg::lastText()));
         QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList({"link", "ok.txt"}));

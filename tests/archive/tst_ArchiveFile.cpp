@@ -94,12 +94,25 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, error);
         frmCompressie->StatusBar->Panel(0).setText(QString());
+        MessageDlg::reset();
+        if (error)
+            MessageDlg::setNextAnswer(mrOk);
         TFileDialog::setNextFileName(Write(dir, "odd.X", content));
         frmCompressie->btnOpenen->trigger();
         QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 0);
         QCOMPARE(ArchiveFileFrame->EntryCount, 0);
-        QCOMPARE(frmCompressie->windowTitle(), QString("Compressie - odd.X"));
-        QCOMPARE(frmCompressie->StatusBar->Panel(0).Text().contains("damaged"), error);
+        // A damaged file is not shown as opened: a new archive's caption, the error told in a box
+        // and kept in panel 0 past the timer's clearing of an empty tree.
+        QCOMPARE(frmCompressie->windowTitle(), error ? QString("Compressie") : QString("Compressie - odd.X"));
+        QCOMPARE(MessageDlg::questionsAsked(), error ? 1 : 0);
+        QCOMPARE(MessageDlg::lastText().contains("is damaged"), error);
+        QTest::qWait(200);
+        QCOMPARE(frmCompressie->StatusBar->Panel(0).Text().contains("is damaged"), error);
+        if (error) {
+            frmCompressie->btnNieuwClick();
+            QTest::qWait(100);
+            QCOMPARE(frmCompressie->StatusBar->Panel(0).Text(), QString());
+        }
     }
 
     void removeThreeSelected()
@@ -123,7 +136,9 @@ private slots:
         frmCompressie->btnVerwijderen->trigger();
         QCOMPARE(NodeTexts(), QStringList({"one.txt", "two.txt"}));
         QCOMPARE(ArchiveFileFrame->EntryCount, 2);
-        QCOMPARE(ArchiveFileFrame->EntryName(1), std::string("two.txt")); // the first of that name went
+        // The selected node's own entry went; each node still stands for the entry at its place.
+        QCOMPARE(ArchiveFileFrame->EntryName(1), std::string("one.txt"));
+        QCOMPARE(ArchiveFileFrame->EntryName(2), std::string("two.txt"));
     }
 
     void deselectTakesTheCurrentNodeOut()

@@ -13,9 +13,9 @@ class TestArchiveStart : public QObject
 private slots:
     void archiveWindowShowsTheFile()
     {
-        frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QVERIFY(frmMemo->windowFlags() & Qt::FramelessWindowHint);
+        ShowMainForm();
+        // The main window is never shown: no empty copy of it beside the archive window.
+        QVERIFY(!frmMemo->isVisible());
         QVERIFY(frmCompressie->isVisible());
         QVERIFY(!(frmCompressie->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(frmCompressie->windowTitle(), QString("Compressie - one-entry.X"));

@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TfrmCompressKey.h"
@@ -89,8 +90,10 @@ private slots:
         file.close();
         frmCompressKey->edtKey1->setText("33");
         TFileDialog::setNextFileName(dir.filePath("empty.ky1"));
+        MessageDlg::setNextAnswer(mrOk);
         frmCompressKey->ToolButton1->click(); // the list-index error goes to the application's handler
         QCOMPARE(frmCompressKey->edtKey1->text(), QString("33"));
+        QCOMPARE(MessageDlg::lastText(), QString("List index out of bounds (0)"));
     }
 
     void annulerenKeepsTheNewValue()

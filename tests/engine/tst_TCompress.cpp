@@ -195,7 +195,7 @@ private slots:
             compress->SaveFile(unwritable);
             QFAIL("no error");
         } catch (const EFCreateError &error) {
-            QCOMPARE(error.Message(), "Cannot create file " + unwritable);
+            QCOMPARE(error.Message(), "Cannot create file " + unwritable + ": No such file or directory");
         }
     }
 

@@ -164,11 +164,13 @@ private slots:
         old.close();
         frmMemo->Memo->SetText(QString(3000, 'w'));
         TFileDialog::setNextFileName(name);
+        MessageDlg::setNextAnswer(mrYes); // replace the old file
         g_stopPresses = presses;
         SetProcessMessages(&PressStop);
         Click(frmMemo->imgOpslaan);
         QCOMPARE(g_stopPresses, 0);
         QCOMPARE(ReadAll(name) != "old", written);
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), written ? QString("File saved...") : QString("File not saved."));
         if (!written)
             return;
         frmMemo->Memo->Clear();

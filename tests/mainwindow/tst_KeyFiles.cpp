@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TfrmMemo.h"
@@ -115,13 +116,16 @@ private slots:
     void keyFileWithText_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text") << QByteArray("secret\r\n");
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<QString>("error");
+        QTest::newRow("text") << QByteArray("secret\r\n") << "'secret' is not a valid integer value";
+        QTest::newRow("empty") << QByteArray() << "List index out of bounds (0)";
     }
 
     void keyFileWithText()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        MessageDlg::setNextAnswer(mrOk);
         Write(dir.filePath("bad.ky1"), content);
         TFileDialog::setNextFileName(dir.filePath("bad.ky1"));
         TFileDialog::setNextCancel();
@@ -131,6 +135,7 @@ private slots:
         QVERIFY(MemoIdle);
         QCOMPARE(KeysInForce(), QList<int>({23, 11, 101, 1}));
         QCOMPARE(frmMemo->CodeKey1->text(), QString("23"));
+        QCOMPARE(MessageDlg::lastText(), error);
     }
 
     void keysWindowOkTakesTheKeysOver()
@@ -159,8 +164,10 @@ private slots:
     {
         frmSleutel->show();
         frmSleutel->edtSleutel2->setText("twelve");
+        MessageDlg::setNextAnswer(mrOk);
         QTest::mouseClick(frmSleutel->btnOk, Qt::LeftButton);
         QVERIFY(frmSleutel->isVisible());
+        QCOMPARE(MessageDlg::lastText(), QString("'twelve' is not a valid integer value"));
         QCOMPARE(int(CipherKey2), 11);
         frmSleutel->hide();
     }

@@ -348,21 +348,31 @@ private slots:
         QVERIFY(bar.pixelColor(6 + 92, 10) != fill);
     }
 
-    void exceptionsEscapingHandlersReturnToIdle()
+    void exceptionsEscapingHandlersReturnToIdleAndAreTold()
     {
         frmMemo->DisableAll();
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrOk);
         Application->Guard([] { throw EConvertError("'x' is not a valid integer value"); });
         QVERIFY(MemoIdle);
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QCOMPARE(MessageDlg::lastText(), QString("'x' is not a valid integer value"));
 
-        // Also one that reaches the message loop from an event handler.
+        // Also one that reaches the message loop from an event handler, and one out of memory.
         struct Throwing : QObject
         {
             bool event(QEvent *) override { throw EReadError(); }
         } object;
         frmMemo->DisableAll();
+        MessageDlg::setNextAnswer(mrOk);
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&object, &event);
         QVERIFY(MemoIdle);
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QCOMPARE(MessageDlg::lastText(), QString("Stream read error"));
+        MessageDlg::setNextAnswer(mrOk);
+        Application->Guard([] { throw std::bad_alloc(); });
+        QCOMPARE(MessageDlg::lastText(), QString("Out of memory"));
     }
 
     void closeAnsweredNoDuringARunLetsItFinish()

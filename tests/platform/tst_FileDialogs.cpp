@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("named") << "Key 1|*.ky1"
                                << "Key 1 (*.ky1)";
         QTest::newRow("two, several patterns") << "Text|*.txt;*.log|All|*.*"
-                                               << "Text (*.txt *.log);;All (*.*)";
+                                               << "Text (*.txt *.log);;All (*)";
     }
 
     void filters()
