@@ -127,6 +127,33 @@ private slots:
         QVERIFY(!ArchiveSaved);
     }
 
+    void typedNameWithoutExtensionOverAnExistingArchive_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << mrNo;
+        QTest::newRow("Yes") << mrYes;
+    }
+
+    void typedNameWithoutExtensionOverAnExistingArchive()
+    {
+        QFETCH(int, answer);
+        const QString old = Write(dir, "kept.X", "an archive of the user's");
+        TFileDialog::setNextFileName(dir.filePath("four.X"));
+        frmCompressie->btnOpenen->trigger();
+        MessageDlg::reset();
+        TFileDialog::setNextFileName(dir.filePath("kept"));
+        MessageDlg::setNextAnswer(answer);
+        if (answer == mrNo)
+            TFileDialog::setNextCancel();
+        frmCompressie->btnOpslaan->trigger();
+        QCOMPARE(MessageDlg::lastText(), QString("kept.X already exists.\nDo you want to replace it?"));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() == "an archive of the user's", answer == mrNo);
+        QCOMPARE(frmCompressie->windowTitle(),
+                 answer == mrNo ? QString("Compressie - four.X") : QString("Compressie - kept.X"));
+    }
+
     void removeOneOfTwoEqualNames()
     {
         frmCompressie->btnNieuwClick();

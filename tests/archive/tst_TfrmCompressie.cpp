@@ -1,8 +1,13 @@
 #include "GuiTestMain.h"
 #include "TCompress.h"
+#include "TNiveau.h"
+#include "TPathDialog.h"
+#include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
+#include "TfrmSleutel.h"
 #include "XFileFrame.h"
 
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +59,22 @@ private slots:
         QVERIFY(frmCompressie->btnToevoegen->isEnabled() && frmCompressie->btnAddFolder->isEnabled());
         QVERIFY(frmCompressie->Timer->isActive() && !frmCompressie->StatusClean->isActive());
     }
+
+    // The small windows keep the size that their frames were designed at; the folder add has a
+    // picture of its own.
+    void toolWindowsHaveFixedSizes()
+    {
+        for (QWidget *window : std::initializer_list<QWidget *>{frmSleutel, Niveau, frmCompressKey, PathDialog}) {
+            QVERIFY2(window->minimumSize() == window->maximumSize(), window->metaObject()->className());
+            QCOMPARE(window->size(), window->minimumSize());
+        }
+        const QImage folder = frmCompressie->btnAddFolder->icon().pixmap(16).toImage();
+        QVERIFY(folder != frmCompressie->btnOpenen->icon().pixmap(16).toImage());
+        QVERIFY(folder != frmCompressie->btnToevoegen->icon().pixmap(16).toImage());
+    }
+
+    // OK at once picks the folder that the dialog shows selected: the home folder.
+    void folderDialogStartsOnTheHomeFolderSelected() { QCOMPARE(PathDialog->TreePath(), QDir::homePath()); }
 
     void busyAndIdle()
     {

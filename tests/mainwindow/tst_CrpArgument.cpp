@@ -22,6 +22,10 @@ private slots:
     {
         QVERIFY(frmSleutel->isVisible());
         QVERIFY(!CipherAborted);
+        // It takes the keyboard, centred on the main window.
+        QTRY_VERIFY(frmSleutel->isActiveWindow());
+        const QPoint offset = frmSleutel->frameGeometry().center() - frmMemo->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     void cancelLeavesTheEditorEmpty()

@@ -4,9 +4,14 @@
 #include "TCompress.h"
 #include "TfrmMemo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +44,30 @@ void SetKeys(int k1, int k2, int k3, int k4)
     frmMemo->codeKey2->setText(QString::number(k2));
     frmMemo->codeKey3->setText(QString::number(k3));
     frmMemo->CodeKey4->setText(QString::number(k4));
+}
+
+// Makes writes to files fail with "File too large" once a file passes `bytes`, as a full disk
+// would after the first bytes; put back when it goes out of scope.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+    rlimit before{};
+};
+
+QByteArray WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return content;
 }
 
 } // namespace
@@ -144,6 +173,115 @@ private slots:
         Click(frmMemo->imgOpslaan);
         QVERIFY(frmMemo->Gecodeerd());
         QCOMPARE(MemoCompressor->Bytes.Extra, 0);
+    }
+
+    // Typed without its extension, the name still names the existing file, and the question comes.
+    void typedNameWithoutExtensionOverAnExistingFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No: the file stays, the dialog shows again") << mrNo;
+        QTest::newRow("Yes: replaced") << mrYes;
+    }
+
+    void typedNameWithoutExtensionOverAnExistingFile()
+    {
+        QFETCH(int, answer);
+        const QByteArray old = WriteFile(dir.filePath("Note.crp"), "a good old file");
+        frmMemo->Memo->SetText("new words");
+        TFileDialog::setNextFileName(dir.filePath("Note"));
+        MessageDlg::setNextAnswer(answer);
+        if (answer == mrNo)
+            TFileDialog::setNextCancel(); // back in the dialog, the user cancels
+        const QString title = frmMemo->windowTitle();
+        Click(frmMemo->imgOpslaan);
+        QCOMPARE(MessageDlg::lastText(), QString("Note.crp already exists.\nDo you want to replace it?"));
+        QCOMPARE(ReadAll(dir.filePath("Note.crp")) == old, answer == mrNo);
+        QVERIFY(!QFile::exists(dir.filePath("Note")));
+        QCOMPARE(frmMemo->windowTitle(), answer == mrNo ? title : QString("Quorvelix - Note.crp"));
+    }
+
+    // A save that cannot be completed leaves the old file byte for byte, no stray file, the caption
+    // as it was, and says why.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QString name = dir.filePath("kept.crp");
+        const QByteArray old = WriteFile(name, QByteArray(653, 'k'));
+        frmMemo->Memo->SetText(QString(20000, 'z'));
+        const QString title = frmMemo->windowTitle();
+        TFileDialog::setNextFileName(name);
+        MessageDlg::setNextAnswer(mrYes); // replace it
+        MessageDlg::setNextAnswer(mrOk);  // the error
+        {
+            FileSizeLimit limit(100);
+            Click(frmMemo->imgOpslaan);
+        }
+        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": File too large");
+        QCOMPARE(ReadAll(name), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
+        QCOMPARE(frmMemo->windowTitle(), title);
+        QVERIFY(!ProgressActive);
+    }
+
+    void saveOntoAFullFileSystem()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir mountPoint;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", mountPoint.path()}) != 0)
+            QSKIP("no tmpfs here");
+        const QString name = mountPoint.filePath("letter.crp");
+        const QByteArray old = WriteFile(name, QByteArray(653, 'g'));
+        frmMemo->Memo->SetText(QString(40000, 'q'));
+        TFileDialog::setNextFileName(name);
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        Click(frmMemo->imgOpslaan);
+        const QByteArray after = ReadAll(name);
+        const QStringList left = QDir(mountPoint.path()).entryList(QDir::Hidden | QDir::Files);
+        QProcess::execute("umount", {mountPoint.path()});
+        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": No space left on device");
+        QCOMPARE(after, old);
+        QCOMPARE(left, QStringList({"letter.crp"}));
+    }
+
+    // Opening fails with a word, and the editor keeps its text and the caption its name.
+    void unreadableFileIsTold_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << "missing.crp"
+                                 << "Cannot open file %1";
+        QTest::newRow("a folder") << "folder.crp"
+                                  << "Cannot open file %1";
+        QTest::newRow("more text than the editor takes")
+            << "huge.crp"
+            << "%1 holds more text than the editor takes (16777216 characters).";
+    }
+
+    void unreadableFileIsTold()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const QString name = dir.filePath(file);
+        QDir(dir.path()).mkdir("folder.crp");
+        if (file == "huge.crp") {
+            // 17 Mi literal pairs, no zero: escape codes after an empty table.
+            QByteArray content(506, '\0');
+            QByteArray codes = QByteArray("\xFE"
+                                          "ab",
+                                          3)
+                                   .repeated(8700000);
+            WriteFile(name, content + codes);
+        }
+        frmMemo->Memo->SetText("my unsaved words");
+        const QString title = frmMemo->windowTitle();
+        MessageDlg::setNextAnswer(mrOk);
+        TFileDialog::setNextFileName(name);
+        Click(frmMemo->imgOpenen);
+        QCOMPARE(MessageDlg::lastText(), error.arg(name));
+        QCOMPARE(frmMemo->Memo->Text(), QString("my unsaved words"));
+        QCOMPARE(frmMemo->windowTitle(), title);
+        QVERIFY(!ProgressActive);
     }
 
     void abortDuringTheWrite_data()

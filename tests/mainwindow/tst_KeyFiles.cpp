@@ -113,6 +113,51 @@ private slots:
         QCOMPARE(frmMemo->CodeKey1->text(), QString("500"));
     }
 
+    // "mine" typed for key 1 names mine.ky1; answered No, that file is kept and nothing more is asked.
+    void typedNameWithoutExtensionOverAnExistingKeyFile()
+    {
+        QFile old(dir.filePath("mine.ky1"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("77\r\n") == 4);
+        old.close();
+        MessageDlg::reset();
+        TFileDialog::setNextFileName(dir.filePath("mine"));
+        MessageDlg::setNextAnswer(mrNo);
+        TFileDialog::setNextCancel();
+        QTest::mouseClick(frmMemo->imgCodeOpslaan, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("mine.ky1 already exists.\nDo you want to replace it?"));
+        QCOMPARE(ReadAll(dir.filePath("mine.ky1")), QByteArray("77\r\n"));
+        QVERIFY(!QFile::exists(dir.filePath("mine")));
+    }
+
+    // The keys window takes the keyboard when it shows: Enter is its OK, Esc its Annuleren; neither
+    // reaches the editor.
+    void keysWindowTakesEnterAndEsc_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("key2");
+        QTest::newRow("Enter: OK takes the keys over") << int(Qt::Key_Return) << 12;
+        QTest::newRow("Esc: Annuleren") << int(Qt::Key_Escape) << 11;
+    }
+
+    void keysWindowTakesEnterAndEsc()
+    {
+        QFETCH(int, key);
+        QFETCH(int, key2);
+        frmMemo->Memo->SetText("editor text");
+        frmMemo->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
+        QTest::keyClick(frmMemo->Memo, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(frmSleutel->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(frmSleutel));
+        QVERIFY(frmSleutel->btnOk->isDefault());
+        frmSleutel->edtSleutel2->setText("12");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!frmSleutel->isVisible());
+        QCOMPARE(int(CipherKey2), key2);
+        QCOMPARE(frmMemo->Memo->Text(), QString("editor text"));
+        frmMemo->Memo->Clear();
+    }
+
     void keyFileWithText_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -6,9 +6,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -81,6 +83,28 @@ private slots:
         QVERIFY(frmMemo->imgBtnCoderen->isEnabled());
         QCOMPARE(frmMemo->windowTitle(), QString("Quorvelix"));
         QVERIFY(!frmMemo->StatusBar->Panel(4).Text().isEmpty());
+        // The application's title is not Qt's display name, which the desktop would see appended
+        // to every caption ("Quorvelix — Quorvelix").
+        QCOMPARE(Application->Title(), QString("Quorvelix"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    }
+
+    // A status text that its panel cuts off is there whole in the panel's tooltip.
+    void cutOffStatusTextReadsWholeInATooltip()
+    {
+        TStatusBar *bar = frmMemo->StatusBar;
+        bar->Panel(1).setText("Text too large for another round.");
+        bar->Panel(2).setText("Line: 0");
+        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->Panel(1).Text()) > bar->TextRect(1).width());
+        QHelpEvent cut(QEvent::ToolTip, bar->PanelRect(1).center(), bar->mapToGlobal(bar->PanelRect(1).center()));
+        QApplication::sendEvent(bar, &cut);
+        QTRY_COMPARE(QToolTip::text(), QString("Text too large for another round."));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
+        QApplication::sendEvent(bar, &whole);
+        QVERIFY(!QToolTip::isVisible());
+        bar->Panel(1).setText(QString());
     }
 
     void keyFourQuestion_data()

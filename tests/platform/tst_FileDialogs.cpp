@@ -1,6 +1,12 @@
 #include "FileDialogs.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +42,43 @@ private slots:
         QCOMPARE(open.FileName, QString("kept"));
     }
 
+    // What the shown dialog lists: "*.*" is every file, a name without a dot too; hidden files are
+    // listed as well.
+    void dialogListsEveryFile_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("*.*") << "*.*|*.*" << QStringList({".hidden", "README", "a.txt", "b.X"});
+        QTest::newRow("*.X") << "*.X|*.X" << QStringList({"b.X"});
+    }
+
+    void dialogListsEveryFile()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        for (const QString &name : {".hidden", "README", "a.txt", "b.X"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        TOpenDialog open;
+        open.Filter = filter;
+        open.InitialDir = dir.path();
+        std::unique_ptr<QFileDialog> dialog(open.CreateQtDialog(nullptr));
+        dialog->show();
+        auto *view = dialog->findChild<QListView *>("listView");
+        QVERIFY(view);
+        auto names = [view] {
+            QStringList shown;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                shown << view->model()->index(row, 0, root).data().toString();
+            shown.sort();
+            return shown;
+        };
+        QTRY_COMPARE(names(), listed);
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("filter");
@@ -58,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestFileDialogs)
+QTEST_MAIN(TestFileDialogs)
 #include "tst_FileDialogs.moc"
