@@ -52,7 +52,7 @@ bool ResetPeak()
 }
 
 // The windows as the program creates them, shown and past the clear that follows start-up.
-void CreateWindows()
+bool CreateWindows()
 {
     Application->setQuitOnLastWindowClosed(false);
     Application->Params = QStringList{QCoreApplication::applicationFilePath()};
@@ -60,9 +60,11 @@ void CreateWindows()
     Application->SetTitle(QStringLiteral("Quorvelix"));
     CreateForms();
     frmMemo->show();
-    QTest::qWaitForWindowExposed(frmMemo);
+    if (!QTest::qWaitForWindowExposed(frmMemo))
+        return false;
     QTest::qWait(200);
     frmMemo->CodeKey4->setText(QStringLiteral("1"));
+    return true;
 }
 
 void Painted()
@@ -96,8 +98,7 @@ QString Plain(qsizetype size)
 
 int SaveCase(const QString &path, qsizetype plainSize)
 {
-    CreateWindows();
-    if (!SaveAs(path, Plain(plainSize)))
+    if (!CreateWindows() || !SaveAs(path, Plain(plainSize)))
         return 1;
     std::printf("SAVED %lld\n", static_cast<long long>(frmMemo->Memo->document()->characterCount() - 1));
     return 0;
@@ -105,7 +106,8 @@ int SaveCase(const QString &path, qsizetype plainSize)
 
 int OpenCase(const QString &path)
 {
-    CreateWindows();
+    if (!CreateWindows())
+        return 1;
     // A small file saved and opened first, so that the editor, the cipher and the engine's standing
     // buffers have all been used once.
     const QString warm = path + QStringLiteral(".warm.crp");

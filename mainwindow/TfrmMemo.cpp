@@ -11,9 +11,9 @@
 #include "TfrmSleutel.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
@@ -203,7 +203,14 @@ void TfrmMemo::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     if (frmSleutel)
-        frmSleutel->MainWindowPlaced();
+        frmSleutel->MainWindowPlaced(false);
+}
+
+void TfrmMemo::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && frmSleutel)
+        frmSleutel->MainWindowPlaced(true);
 }
 
 void TfrmMemo::closeEvent(QCloseEvent *event)

@@ -66,12 +66,16 @@ void TfrmSleutel::ShowCentredOnMainWindow()
     followMainWindow_ = true;
 }
 
-// At the start the main window is placed by the desktop after this window showed.
-void TfrmSleutel::MainWindowPlaced()
+// At the start the desktop places and activates the main window after this window showed: it
+// follows the main window there, and takes the keyboard back once.
+void TfrmSleutel::MainWindowPlaced(bool activated)
 {
     if (!followMainWindow_ || !isVisible())
         return;
     CentreOnMainWindow();
+    if (!activated)
+        return;
+    followMainWindow_ = false;
     raise();
     activateWindow();
 }

@@ -22,7 +22,7 @@ public:
     // Shown at the start with a .crp file: centred on the main window once the desktop has placed
     // it, and the active window.
     void ShowCentredOnMainWindow();
-    void MainWindowPlaced();
+    void MainWindowPlaced(bool activated);
     void btnOkClick();
     void btnAnnulerenClick();
     void btnOpenenClick();
