@@ -164,9 +164,10 @@ void TfrmCompressie::btnDecomprimerenClick()
         {
             ArchiveProgressPercent = 0;
             ArchiveProgressActive = false;
+            // Cleared first: the selection's change writes the archive's totals into panel 0.
+            window->TreeView->clearSelection();
             window->StatusBar->Panel(0).setText(QString());
             window->StatusBar->Repaint();
-            window->TreeView->clearSelection();
             window->EnableAll();
         }
     };

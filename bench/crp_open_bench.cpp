@@ -62,7 +62,8 @@ bool CreateWindows()
     frmMemo->show();
     if (!QTest::qWaitForWindowExposed(frmMemo))
         return false;
-    QTest::qWait(200);
+    QTest::qWait(200); // the clear that follows start-up
+    // Two rounds: an enciphered text 16 times as long as the plain one.
     frmMemo->CodeKey4->setText(QStringLiteral("1"));
     return true;
 }
@@ -81,8 +82,7 @@ bool SaveAs(const QString &path, const QString &text)
     return frmMemo->StatusBar->Panel(1).Text() == QLatin1String("File saved...");
 }
 
-// About `size` characters of text with CR LF line breaks: alice29.txt over and over. Two rounds
-// of key 4 at 1 make it 16 times longer.
+// At most `size` characters of text with CR LF line breaks: alice29.txt over and over.
 QString Plain(qsizetype size)
 {
     QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/alice29.txt"));
@@ -201,14 +201,18 @@ int main(int argc, char **argv)
     const QString random = work.filePath(QStringLiteral("random.crp"));
     if (!WriteRandom(random, 200'000'000))
         return 1;
-    // 1 MiB of text is the most that two rounds take: the editor holds 16 Mi characters at most.
+    const QByteArray randomOpen = Child({QStringLiteral("open"), random}, "OPENED");
+    QFile::remove(random);
+    // 1 MiB of text is about the most that two rounds take: the editor holds 16 Mi characters.
     const QString text = work.filePath(QStringLiteral("text.crp"));
     const QByteArray saved = Child({QStringLiteral("save"), text, QString::number(1 << 20)}, "SAVED");
+    const QByteArray textOpen = Child({QStringLiteral("open"), text}, "OPENED");
 
     std::printf("\n| file | size | text in the editor after | RSS before | peak above before | peak / size | kept "
                 "after | time |\n|---|---|---|---|---|---|---|---|\n");
-    Row("200 MB of random bytes", Child({QStringLiteral("open"), random}, "OPENED"));
-    Row(qPrintable(QStringLiteral("Save as of %1 enciphered characters").arg(QString::fromLatin1(saved))),
-        Child({QStringLiteral("open"), text}, "OPENED"));
+    Row("200 MB of random bytes", randomOpen);
+    Row(qPrintable(
+            QStringLiteral("1 MiB of text saved with key 4 at 1 (%1 characters)").arg(QString::fromLatin1(saved))),
+        textOpen);
     return 0;
 }

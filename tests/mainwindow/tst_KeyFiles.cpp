@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
         QVERIFY(dir.isValid());
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QTRY_VERIFY(!frmMemo->delayedClear->isActive()); // the clear that follows start-up
     }
 
     void init()
@@ -147,11 +149,13 @@ private slots:
         frmMemo->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frmMemo));
         QTest::keyClick(frmMemo->Memo, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString("editor text"));
         QVERIFY(frmSleutel->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(frmSleutel));
+        QTRY_COMPARE(QApplication::activeWindow(), frmSleutel);
         QVERIFY(frmSleutel->btnOk->isDefault());
         frmSleutel->edtSleutel2->setText("12");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(frmSleutel->focusWidget());
+        QTest::keyClick(frmSleutel->focusWidget(), Qt::Key(key));
         QVERIFY(!frmSleutel->isVisible());
         QCOMPARE(int(CipherKey2), key2);
         QCOMPARE(frmMemo->Memo->Text(), QString("editor text"));
