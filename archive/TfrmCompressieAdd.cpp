@@ -45,16 +45,16 @@ QString ExtOf(const QString &name)
 void TfrmCompressie::btnToevoegenClick()
 {
     RememberTimeLimit();
-    Busy busy(this);
-    OpenDialog.Files.clear();
-    OpenDialog.Title = QStringLiteral("Toevoegen");
-    OpenDialog.FileName = QStringLiteral("*.*");
-    OpenDialog.Filter = QStringLiteral("*.*|*.*");
-    OpenDialog.AllowMultiSelect = true;
-    ArchiveStop = false;
     BatchReport report;
     {
+        Busy busy(this);
         EndOfBatchGuard end{this};
+        OpenDialog.Files.clear();
+        OpenDialog.Title = QStringLiteral("Toevoegen");
+        OpenDialog.FileName = QStringLiteral("*.*");
+        OpenDialog.Filter = QStringLiteral("*.*|*.*");
+        OpenDialog.AllowMultiSelect = true;
+        ArchiveStop = false;
         if (OpenDialog.Execute())
             report = RunBatch(
                 OpenDialog.Files, [](const QString &file) { return QFileInfo(file).fileName(); }, false);
@@ -67,17 +67,17 @@ void TfrmCompressie::btnToevoegenClick()
 void TfrmCompressie::btnAddFolderClick()
 {
     RememberTimeLimit();
-    Busy busy(this);
-    PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
-    ArchiveStop = false;
     BatchReport report;
     {
+        Busy busy(this);
         EndOfBatchGuard end{this};
+        PathDialog->setWindowTitle(QStringLiteral("Map selecteren"));
+        ArchiveStop = false;
         if (PathDialog->ExeCute() && !SelectedPath.isEmpty()) {
             const QString folder = SelectedPath;
             report = RunBatch(
-                ListFilesRecursive(folder),
-                [&folder](const QString &file) { return RelativeEntryName(folder, file); }, true);
+                ListFilesRecursive(folder), [&folder](const QString &file) { return RelativeEntryName(folder, file); },
+                true);
         }
     }
     ShowReport(report);
@@ -133,9 +133,12 @@ void TfrmCompressie::ShowReport(const BatchReport &report)
                      .arg(report.added)
                      .arg(report.notTried + report.unstorable.size());
     if (!report.unstorable.isEmpty()) {
-        lines << QStringLiteral("%1 bestanden niet toegevoegd: hun naam bevat tekens die een archief niet kan "
-                                "bewaren.")
-                     .arg(report.unstorable.size());
+        lines << (report.unstorable.size() == 1
+                      ? QStringLiteral("1 bestand niet toegevoegd: de naam bevat tekens die een archief niet kan "
+                                       "bewaren.")
+                      : QStringLiteral("%1 bestanden niet toegevoegd: hun naam bevat tekens die een archief niet "
+                                       "kan bewaren.")
+                            .arg(report.unstorable.size()));
         lines << ListOfNames(report.unstorable);
     }
     MessageDlg(lines.join(u'\n'), mtWarning, {mbOK}, 0);

@@ -51,13 +51,31 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
+// The window that the box belongs to, so that the desktop keeps the box above it: the active
+// window, else a shown window that stays on top (an archive being read at the start), else any.
+QWidget *Owner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *shown = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+            continue;
+        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+            return window;
+        shown = shown ? shown : window;
+    }
+    return shown;
+}
+
 int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
         std::fprintf(stderr, "A message box came up that no test answered: %s\n", qPrintable(text));
         std::abort();
     }
-    QMessageBox box(IconOf(type), Application ? Application->Title() : QString(), text);
+    QWidget *owner = Owner();
+    QMessageBox box(IconOf(type), Application ? Application->Title() : QString(), text, QMessageBox::NoButton, owner);
     bool hasCancel = false;
     for (TMsgDlgBtn b : buttons) {
         for (const ButtonInfo &info : Buttons)
