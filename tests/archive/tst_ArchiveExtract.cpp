@@ -4,6 +4,7 @@
 #include "GuiTestMain.h"
 #include "TCompress.h"
 #include "TPathDialog.h"
+#include "TestFiles.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
 #include "XFileFrame.h"
@@ -26,20 +27,6 @@ QByteArray Bytes(int size, unsigned seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = (seed & 1) ? char(generator()) : words[i % words.size()];
     return bytes;
-}
-
-QString Write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // An entry put straight into the archive, as a stored file of that name.

@@ -4,6 +4,7 @@
 #include "FolderChoice.h"
 #include "GuiTestMain.h"
 #include "TPathDialog.h"
+#include "TestFiles.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
 #include "XFileFrame.h"
@@ -31,21 +32,6 @@ QByteArray Text(int size, char seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = words[i % words.size()];
     return bytes;
-}
-
-QString Write(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Every file and folder below `folder`, hidden ones too, as sorted relative paths.
