@@ -79,8 +79,7 @@ OutputFile::OutputFile(const std::string &fileName)
     if (exists && S_ISDIR(info.st_mode))
         throw EFCreateError(fileName_, Reason(EISDIR));
     static unsigned counter = 0;
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string folder = FolderOf(target_) + "/";
     for (int attempt = 0; fd_ < 0; ++attempt) {
         // A short hidden name, so that a name at the file system's limit still gets one.
         temp_ = folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
@@ -96,21 +95,13 @@ OutputFile::OutputFile(const std::string &fileName)
         ::fchmod(fd_, info.st_mode & 07777);
 }
 
+// Whatever was not put in the target's place goes.
 OutputFile::~OutputFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
     if (!temp_.empty())
         ::unlink(temp_.c_str());
-}
-
-void OutputFile::fail(int error)
-{
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    throw EWriteError(fileName_, Reason(error));
 }
 
 void OutputFile::write(const std::uint8_t *from, std::size_t count)
@@ -120,7 +111,7 @@ void OutputFile::write(const std::uint8_t *from, std::size_t count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            fail(put < 0 ? errno : ENOSPC);
+            throw EWriteError(fileName_, Reason(put < 0 ? errno : ENOSPC));
         from += put;
         count -= static_cast<std::size_t>(put);
     }
@@ -129,21 +120,13 @@ void OutputFile::write(const std::uint8_t *from, std::size_t count)
 void OutputFile::close()
 {
     if (::fsync(fd_) != 0 && errno != EINVAL)
-        fail(errno);
+        throw EWriteError(fileName_, Reason(errno));
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        throw EWriteError(fileName_, Reason(error));
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        throw EFCreateError(fileName_, Reason(error));
-    }
+    if (::close(fd) != 0)
+        throw EWriteError(fileName_, Reason(errno));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        throw EFCreateError(fileName_, Reason(errno));
     temp_.clear();
     // The new name itself reaches the disk with the folder.
     const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -38,7 +38,6 @@ public:
     void close();
 
 private:
-    [[noreturn]] void fail(int error);
     std::string fileName_; // as the caller named it, for the messages
     std::string target_;   // the file replaced: a link's own target
     std::string temp_;

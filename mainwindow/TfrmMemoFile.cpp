@@ -9,9 +9,9 @@
 #include "TNiveau.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstring>
-#include <QTimer>
 
 namespace {
 
