@@ -75,7 +75,7 @@ void EncryptCommand(benchmark::State &state)
         QTest::mouseClick(frmMemo->imgBtnCoderen, Qt::LeftButton);
         Painted();
     }
-    state.counters["result"] = double(frmMemo->Memo->document()->characterCount() - 1);
+    state.counters["result"] = double(frmMemo->Memo->TextLength());
 }
 
 void DecryptCommand(benchmark::State &state)
@@ -100,13 +100,13 @@ void EditorTakesResult(benchmark::State &state)
     frmMemo->Scale4->setPosition(1);
     frmMemo->Memo->SetText(QString::fromLatin1(Plain(state.range(0))));
     QTest::mouseClick(frmMemo->imgBtnCoderen, Qt::LeftButton);
-    const QString result = frmMemo->Memo->toPlainText();
+    const QString result = frmMemo->Memo->Text();
     for (auto _ : state) {
         state.PauseTiming();
-        frmMemo->Memo->clear();
+        frmMemo->Memo->Clear();
         Painted();
         state.ResumeTiming();
-        frmMemo->Memo->setPlainText(result);
+        frmMemo->Memo->SetText(result);
         Painted();
     }
 }

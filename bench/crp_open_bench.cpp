@@ -100,7 +100,7 @@ int SaveCase(const QString &path, qsizetype plainSize)
 {
     if (!CreateWindows() || !SaveAs(path, Plain(plainSize)))
         return 1;
-    std::printf("SAVED %lld\n", static_cast<long long>(frmMemo->Memo->document()->characterCount() - 1));
+    std::printf("SAVED %lld\n", static_cast<long long>(frmMemo->Memo->TextLength()));
     return 0;
 }
 
@@ -128,8 +128,8 @@ int OpenCase(const QString &path)
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const Memory after = ReadMemory();
     std::printf("OPENED %lld %lld %.0f %.0f %.0f %.0f %d\n", static_cast<long long>(QFileInfo(path).size()),
-                static_cast<long long>(frmMemo->Memo->document()->characterCount() - 1), before.rssKiB,
-                after.peakKiB - before.rssKiB, after.rssKiB - before.rssKiB, ms, reset ? 1 : 0);
+                static_cast<long long>(frmMemo->Memo->TextLength()), before.rssKiB, after.peakKiB - before.rssKiB,
+                after.rssKiB - before.rssKiB, ms, reset ? 1 : 0);
     return 0;
 }
 

@@ -61,7 +61,7 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
                         : DeCodeLine(text, CipherKey1, CipherKey2, CipherKey3);
     };
     auto fits = [this, encipher](qsizetype selected) {
-        const qsizetype all = Memo->document()->characterCount() - 1;
+        const qsizetype all = Memo->TextLength();
         return !encipher || all - selected + 4 * selected <= MaxTextLength;
     };
     if (rounds == 0) {

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 TMemo::TMemo(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -93,10 +95,56 @@ void TMemo::SetText(const QString &text)
     setPlainText(FromLineBreaks(text));
 }
 
-int TMemo::SelLength() const
+qsizetype TMemo::TextLength() const
+{
+    return document()->characterCount() - 1 + document()->blockCount() - 1;
+}
+
+namespace {
+
+// Offsets counted with CR LF line breaks and the document's own, with one character per break.
+qsizetype HeldOffset(const QTextDocument *doc, int position)
+{
+    return position + doc->findBlock(position).blockNumber();
+}
+
+int DocumentPosition(const QTextDocument *doc, qsizetype offset)
+{
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        const qsizetype start = block.position() + block.blockNumber();
+        if (offset <= start + block.length() - 1)
+            return block.position() + int(std::clamp<qsizetype>(offset - start, 0, block.length() - 1));
+    }
+    return doc->characterCount() - 1;
+}
+
+} // namespace
+
+qsizetype TMemo::SelStart() const
+{
+    return HeldOffset(document(), textCursor().selectionStart());
+}
+
+void TMemo::SetSelStart(qsizetype start)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(DocumentPosition(document(), std::max<qsizetype>(start, 0)));
+    setTextCursor(cursor);
+}
+
+qsizetype TMemo::SelLength() const
 {
     const QTextCursor cursor = textCursor();
-    return cursor.selectionEnd() - cursor.selectionStart();
+    return HeldOffset(document(), cursor.selectionEnd()) - HeldOffset(document(), cursor.selectionStart());
+}
+
+void TMemo::SetSelLength(qsizetype length)
+{
+    QTextCursor cursor = textCursor();
+    const qsizetype start = SelStart();
+    cursor.setPosition(cursor.selectionStart());
+    cursor.setPosition(DocumentPosition(document(), start + std::max<qsizetype>(length, 0)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 QString TMemo::SelText() const
@@ -120,6 +168,36 @@ void TMemo::SetSelText(const QString &text)
 void TMemo::SelectAll()
 {
     selectAll();
+}
+
+bool TMemo::CanUndo() const
+{
+    return document()->isUndoAvailable();
+}
+
+void TMemo::Undo()
+{
+    undo();
+}
+
+void TMemo::CutToClipboard()
+{
+    cut();
+}
+
+void TMemo::CopyToClipboard()
+{
+    copy();
+}
+
+void TMemo::PasteFromClipboard()
+{
+    paste();
+}
+
+void TMemo::ClearSelection()
+{
+    textCursor().removeSelectedText();
 }
 
 QPoint TMemo::CaretPos() const

@@ -26,10 +26,26 @@ public:
     QString Text() const;
     void SetText(const QString &text);
 
-    int SelLength() const;
+    // The whole text's length as Text() gives it: a line break counts as CR LF.
+    qsizetype TextLength() const;
+
+    // Offsets into Text(): a line break counts as the two characters CR LF. Setting the start
+    // drops the selection and puts the caret there; setting the length selects from the start on.
+    qsizetype SelStart() const;
+    void SetSelStart(qsizetype start);
+    qsizetype SelLength() const;
+    void SetSelLength(qsizetype length);
     QString SelText() const;
     void SetSelText(const QString &text);
     void SelectAll();
+
+    // The control's one-step undo and its clipboard commands.
+    bool CanUndo() const;
+    void Undo();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void ClearSelection();
     // Line and column of the end of the selection, counted from 0.
     QPoint CaretPos() const;
 

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 
@@ -41,7 +40,7 @@ std::function<bool()> AtStep(int n)
 
 qsizetype EditorLength()
 {
-    return frmMemo->Memo->document()->characterCount() - 1;
+    return frmMemo->Memo->TextLength();
 }
 
 } // namespace
@@ -153,10 +152,8 @@ private slots:
     void selectionIsEncipheredOnce()
     {
         frmMemo->Memo->SetText("hello world");
-        QTextCursor cursor = frmMemo->Memo->textCursor();
-        cursor.setPosition(6);
-        cursor.setPosition(11, QTextCursor::KeepAnchor);
-        frmMemo->Memo->setTextCursor(cursor);
+        frmMemo->Memo->SetSelStart(6);
+        frmMemo->Memo->SetSelLength(5);
         frmMemo->Scale4->setPosition(3);
         MessageDlg::setNextAnswer(mrYes);
         frmMemo->Coderen2->trigger();
@@ -261,7 +258,7 @@ private slots:
         QVERIFY(!frmMemo->Opslaan1->isEnabled());
         QVERIFY(CipherAborted);
         QVERIFY(frmMemo->delayedClear->isActive());
-        frmMemo->Memo->insertPlainText("typed");
+        QTest::keyClicks(frmMemo->Memo, "typed");
         frmMemo->CursorTimerTimer();
         QVERIFY(frmMemo->Opslaan1->isEnabled());
     }
@@ -335,10 +332,8 @@ private slots:
     void caretAndSelectionInThePoll()
     {
         frmMemo->Memo->SetText("ab\r\ncdef");
-        QTextCursor cursor = frmMemo->Memo->textCursor();
-        cursor.setPosition(1);
-        cursor.setPosition(6, QTextCursor::KeepAnchor);
-        frmMemo->Memo->setTextCursor(cursor);
+        frmMemo->Memo->SetSelStart(1);
+        frmMemo->Memo->SetSelLength(6);
         frmMemo->CursorTimerTimer();
         QCOMPARE(frmMemo->StatusBar->Panel(2).Text(), QString("Line: 1"));
         QCOMPARE(frmMemo->StatusBar->Panel(3).Text(), QString("Col: 3"));
