@@ -12,33 +12,36 @@ namespace {
 // Characters enciphered between two looks at the stop flag and the message queue.
 constexpr qsizetype StepCharacters = 4096;
 
-using Step = std::function<void(const std::uint8_t *in, qsizetype count, std::uint8_t *out)>;
+// Enciphers or deciphers `count` bytes; returns the bytes written.
+using Step = std::function<qsizetype(const std::uint8_t *in, qsizetype count, std::uint8_t *out)>;
 
-// What both routines share: the bar from 0, the input in steps of `stepSize` bytes (the last one
-// shorter), each after a look at the message queue, and the input itself back once stopped.
+// What both routines share: the bar from 0, the input in steps of `stepSize` characters (the last
+// one shorter), each after a look at the message queue, and the input itself back once stopped. Each
+// step converts only its own characters, so no step keeps the message queue waiting.
 QString RunSteps(TfrmMemo &form, const QString &S, qsizetype stepSize, qsizetype outPerStep, qsizetype outLength,
                  qsizetype minimum, const Step &step)
 {
     ProgressPercent = 0;
     ProgressActive = true;
     form.drawStatusBar();
-    const QByteArray in = CodePageText::ToBytes(S);
-    const qsizetype length = in.size();
-    QByteArray out(outLength, Qt::Uninitialized);
-    const auto *from = reinterpret_cast<const std::uint8_t *>(in.constData());
+    const qsizetype length = S.size();
+    QString result(outLength, Qt::Uninitialized);
+    QByteArray in(stepSize, Qt::Uninitialized), out(outPerStep, Qt::Uninitialized);
+    auto *from = reinterpret_cast<std::uint8_t *>(in.data());
     auto *to = reinterpret_cast<std::uint8_t *>(out.data());
     for (qsizetype at = 0, stepNumber = 0; at + minimum <= length && !CipherAborted; at += stepSize, ++stepNumber) {
         const qsizetype count = std::min(stepSize, length - at);
         form.UpdateStatusBar();
         ProgressPercent += 100.0 * double(count) / double(length);
         Application->ProcessMessages();
-        step(from + at, count, to + stepNumber * outPerStep);
+        CodePageText::ToBytes(QStringView(S).mid(at, count), in.data());
+        const qsizetype written = step(from, count, to);
+        CodePageText::FromBytes(out.constData(), written, result.data() + stepNumber * outPerStep);
     }
     ProgressActive = false;
     form.StatusBar->Panel(0).setText(QString());
-    const QString result = CipherAborted ? S : CodePageText::FromBytes(out);
     form.StatusBar->Repaint();
-    return result;
+    return CipherAborted ? S : result;
 }
 
 } // namespace
@@ -50,6 +53,7 @@ QString TfrmMemo::CodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, s
                     [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
                         noise.Reseed();
                         TextCipher::Encipher(in, std::size_t(count), out, {K1, K2, K3}, noise);
+                        return 4 * count;
                     });
 }
 
@@ -59,7 +63,7 @@ QString TfrmMemo::DeCodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2,
     return RunSteps(*this, S, 4 * StepCharacters, StepCharacters,
                     qsizetype(TextCipher::DecipheredLength(std::size_t(S.size()))), 2,
                     [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
-                        TextCipher::Decipher(in, std::size_t(count), out, {K1, K2, K3});
+                        return qsizetype(TextCipher::Decipher(in, std::size_t(count), out, {K1, K2, K3}));
                     });
 }
 
@@ -70,7 +74,17 @@ bool TfrmMemo::Gecodeerd() const
 
 bool TfrmMemo::RegelGecodeerd(const QString &S) const
 {
-    const QByteArray bytes = CodePageText::ToBytes(S);
-    return TextCipher::CountsAsEnciphered(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                          std::size_t(bytes.size()));
+    // Slice by slice through a small buffer, as the text can be many megabytes; a slice is whole groups.
+    constexpr qsizetype Slice = 1 << 16;
+    if (S.isEmpty())
+        return false;
+    QByteArray bytes(std::min(Slice, S.size()), Qt::Uninitialized);
+    for (qsizetype at = 0; at < S.size(); at += Slice) {
+        const qsizetype count = std::min(Slice, S.size() - at);
+        CodePageText::ToBytes(QStringView(S).mid(at, count), bytes.data());
+        if (!TextCipher::CountsAsEnciphered(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                            std::size_t(count)))
+            return false;
+    }
+    return true;
 }

@@ -2,12 +2,19 @@
 
 #include "CodePage1252.h"
 
+#include <array>
+
 namespace CodePageText {
 
 QByteArray ToBytes(QStringView text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
+    ToBytes(text, bytes.data());
+    return bytes;
+}
+
+void ToBytes(QStringView text, char *out)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
         if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
@@ -17,16 +24,25 @@ QByteArray ToBytes(QStringView text)
             out[i] = static_cast<char>(byte ? *byte : (ch & 0xFF));
         }
     }
-    return bytes;
 }
 
 QString FromBytes(const char *bytes, qsizetype length)
 {
     QString text(length, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < length; ++i)
-        out[i] = QChar(CodePage1252::ToUnicode(static_cast<std::uint8_t>(bytes[i])));
+    FromBytes(bytes, length, text.data());
     return text;
+}
+
+void FromBytes(const char *bytes, qsizetype length, QChar *out)
+{
+    static const auto table = [] {
+        std::array<char16_t, 256> codes{};
+        for (int byte = 0; byte < 256; ++byte)
+            codes[std::size_t(byte)] = CodePage1252::ToUnicode(std::uint8_t(byte));
+        return codes;
+    }();
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = QChar(table[static_cast<std::uint8_t>(bytes[i])]);
 }
 
 QString FromBytes(const QByteArray &bytes)

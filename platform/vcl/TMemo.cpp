@@ -1,36 +1,58 @@
 #include "TMemo.h"
 
 #include "CodePageText.h"
+#include "MemoAccessible.h"
 
-#include <QKeyEvent>
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QScrollBar>
+#include <QStyleHints>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Space between the viewport's edge and the text, as a document margin.
+constexpr int Margin = 4;
+
+} // namespace
 
 TMemo::TMemo(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : QAbstractScrollArea(parent)
+    , layout_(lines_)
 {
-    // Wrapped layout of one long line grows with the square of its length; enciphered text is one line.
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines_.changed = [this](qsizetype first, qsizetype removed, qsizetype inserted, qsizetype keptColumns) {
+        layout_.LinesChanged(first, removed, inserted, keptColumns);
+    };
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    layout_.SetFont(font());
+    UpdateScrollBars();
+    InstallMemoAccessible();
 }
+
+TMemo::~TMemo() = default;
 
 int TMemo::LinesCount() const
 {
-    const QTextDocument *doc = document();
-    int count = doc->blockCount();
-    if (doc->lastBlock().length() <= 1)
-        --count;
-    return count;
+    const qsizetype count = lines_.Count();
+    return int(lines_.Length(count - 1) == 0 ? count - 1 : count);
 }
 
 QString TMemo::Line(int index) const
 {
-    return document()->findBlockByNumber(index).text();
+    return index >= 0 && index < lines_.Count() ? lines_.At(index) : QString();
 }
 
 QStringList TMemo::Lines() const
@@ -38,32 +60,24 @@ QStringList TMemo::Lines() const
     QStringList lines;
     const int count = LinesCount();
     lines.reserve(count);
-    QTextBlock block = document()->firstBlock();
-    for (int i = 0; i < count; ++i, block = block.next())
-        lines << block.text();
+    for (int i = 0; i < count; ++i)
+        lines << lines_.At(i);
     return lines;
 }
 
 void TMemo::LinesAdd(const QString &line)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    QString added = FromLineBreaks(line) + u'\n';
-    if (document()->lastBlock().length() > 1)
+    QString added = line + u'\n';
+    if (lines_.Length(lines_.Count() - 1) > 0)
         added.prepend(u'\n');
-    cursor.insertText(added);
+    lines_.Replace(lines_.End(), lines_.End(), added);
+    canUndo_ = false;
+    TextChanged();
 }
 
 void TMemo::Clear()
 {
-    clear();
-}
-
-QString TMemo::WithLineBreaks(const QString &editorText)
-{
-    QString text = editorText;
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
+    ReplaceAll(QString());
 }
 
 QString TMemo::FromLineBreaks(const QString &text)
@@ -87,150 +101,318 @@ QString TMemo::AsHeld(const QString &text)
 
 QString TMemo::Text() const
 {
-    return WithLineBreaks(document()->toRawText());
+    return lines_.Text({}, lines_.End());
 }
 
 void TMemo::SetText(const QString &text)
 {
-    setPlainText(FromLineBreaks(text));
+    ReplaceAll(text);
 }
 
 qsizetype TMemo::TextLength() const
 {
-    return document()->characterCount() - 1 + document()->blockCount() - 1;
+    return lines_.TotalLength();
 }
-
-namespace {
-
-// Offsets counted with CR LF line breaks and the document's own, with one character per break.
-qsizetype HeldOffset(const QTextDocument *doc, int position)
-{
-    return position + doc->findBlock(position).blockNumber();
-}
-
-int DocumentPosition(const QTextDocument *doc, qsizetype offset)
-{
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-        const qsizetype start = block.position() + block.blockNumber();
-        if (offset <= start + block.length() - 1)
-            return block.position() + int(std::clamp<qsizetype>(offset - start, 0, block.length() - 1));
-    }
-    return doc->characterCount() - 1;
-}
-
-} // namespace
 
 qsizetype TMemo::SelStart() const
 {
-    return HeldOffset(document(), textCursor().selectionStart());
+    return lines_.Offset(SelectionFrom());
 }
 
 void TMemo::SetSelStart(qsizetype start)
 {
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(DocumentPosition(document(), std::max<qsizetype>(start, 0)));
-    setTextCursor(cursor);
+    MoveCaret(lines_.PosAt(start), false);
 }
 
 qsizetype TMemo::SelLength() const
 {
-    const QTextCursor cursor = textCursor();
-    return HeldOffset(document(), cursor.selectionEnd()) - HeldOffset(document(), cursor.selectionStart());
+    return lines_.Offset(SelectionTo()) - lines_.Offset(SelectionFrom());
 }
 
 void TMemo::SetSelLength(qsizetype length)
 {
-    QTextCursor cursor = textCursor();
-    const qsizetype start = SelStart();
-    cursor.setPosition(cursor.selectionStart());
-    cursor.setPosition(DocumentPosition(document(), start + std::max<qsizetype>(length, 0)), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    const MemoPos from = SelectionFrom();
+    Select(from, lines_.PosAt(lines_.Offset(from) + std::max<qsizetype>(length, 0)));
+    ScrollToShow(caret_);
 }
 
 QString TMemo::SelText() const
 {
-    return WithLineBreaks(textCursor().selectedText());
+    return lines_.Text(SelectionFrom(), SelectionTo());
 }
 
 void TMemo::SetSelText(const QString &text)
 {
-    QTextCursor cursor = textCursor();
-    const int all = document()->characterCount() - 1;
-    if (cursor.selectionStart() == 0 && cursor.selectionEnd() == all) {
-        // Replacing the whole text: far quicker than an edit of the document.
-        SetText(text);
+    if (SelectionFrom() == MemoPos{} && SelectionTo() == lines_.End()) {
+        // The whole text: taken as it is, with the caret at the start.
+        ReplaceAll(text);
         return;
     }
-    cursor.insertText(FromLineBreaks(text));
-    setTextCursor(cursor);
+    // As a replacement by the program, it cannot be undone.
+    anchor_ = caret_ = lines_.Replace(SelectionFrom(), SelectionTo(), text);
+    canUndo_ = false;
+    TextChanged();
+    CaretMoved();
 }
 
 void TMemo::SelectAll()
 {
-    selectAll();
+    Select({}, lines_.End());
 }
 
 bool TMemo::CanUndo() const
 {
-    return document()->isUndoAvailable();
+    return canUndo_;
 }
 
 void TMemo::Undo()
 {
-    undo();
-}
-
-void TMemo::CutToClipboard()
-{
-    cut();
+    if (!canUndo_)
+        return;
+    const QString inserted = lines_.Text(undo_.at, undo_.end);
+    const MemoPos end = lines_.Replace(undo_.at, undo_.end, undo_.removed);
+    undo_ = {undo_.at, end, inserted, false};
+    anchor_ = caret_ = end;
+    wantedX_ = -1;
+    TextChanged();
+    ScrollToShow(caret_);
+    CaretMoved();
 }
 
 void TMemo::CopyToClipboard()
 {
-    copy();
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(lines_.Text(SelectionFrom(), SelectionTo(), u"\n"));
+}
+
+void TMemo::CutToClipboard()
+{
+    if (!HasSelection())
+        return;
+    CopyToClipboard();
+    ClearSelection();
 }
 
 void TMemo::PasteFromClipboard()
 {
-    paste();
+    const QString text = FromClipboard(QGuiApplication::clipboard()->mimeData());
+    if (!text.isEmpty())
+        UserInsert(text);
 }
 
 void TMemo::ClearSelection()
 {
-    textCursor().removeSelectedText();
+    if (HasSelection())
+        UserReplace(SelectionFrom(), SelectionTo(), QString());
 }
 
 QPoint TMemo::CaretPos() const
 {
-    QTextCursor end(document());
-    end.setPosition(textCursor().selectionEnd());
-    return {end.positionInBlock(), end.blockNumber()};
+    const MemoPos end = SelectionTo();
+    return {int(std::min<qsizetype>(end.col, INT_MAX)), int(end.line)};
 }
 
-void TMemo::keyPressEvent(QKeyEvent *event)
+QString TMemo::FromClipboard(const QMimeData *data) const
 {
-    const QString text = event->text();
-    const QString kept = CodePageText::Representable(text);
-    if (kept == text) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
+    return data && data->hasText() ? CodePageText::Representable(data->text()) : QString();
+}
+
+void TMemo::UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing)
+{
+    const bool goesOn = typing && canUndo_ && undo_.typing && from == to && from == undo_.end;
+    QString removed = lines_.Text(from, to);
+    const qsizetype offset = lines_.Offset(from);
+    const MemoPos end = lines_.Replace(from, to, text);
+    if (QAccessible::isActive())
+        NotifyMemoChanged(this, offset, removed, text);
+    if (goesOn)
+        undo_.end = end;
+    else
+        undo_ = {from, end, std::move(removed), typing};
+    canUndo_ = true;
+    anchor_ = caret_ = end;
+    wantedX_ = -1;
+    TextChanged();
+    ScrollToShow(caret_);
+    CaretMoved();
+}
+
+void TMemo::UserInsert(const QString &text, bool typing)
+{
+    UserReplace(SelectionFrom(), SelectionTo(), text, typing);
+}
+
+void TMemo::ReplaceAll(const QString &text)
+{
+    if (QAccessible::isActive())
+        NotifyMemoChanged(this, 0, Text(), text);
+    lines_.SetAll(text);
+    anchor_ = caret_ = {};
+    wantedX_ = -1;
+    canUndo_ = false;
+    undo_ = {};
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    TextChanged();
+    CaretMoved();
+}
+
+void TMemo::TextChanged()
+{
+    MeasureLater();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TMemo::Select(MemoPos anchor, MemoPos caret)
+{
+    anchor_ = lines_.Clamp(anchor);
+    caret_ = lines_.Clamp(caret);
+    wantedX_ = -1;
+    CaretMoved();
+}
+
+void TMemo::MoveCaret(MemoPos to, bool select, bool keepX)
+{
+    caret_ = lines_.Clamp(to);
+    if (!select)
+        anchor_ = caret_;
+    if (!keepX)
+        wantedX_ = -1;
+    ScrollToShow(caret_);
+    CaretMoved();
+}
+
+void TMemo::Place(MemoPos to, bool select)
+{
+    caret_ = lines_.Clamp(to);
+    if (!select)
+        anchor_ = caret_;
+    wantedX_ = -1;
+    CaretMoved();
+}
+
+void TMemo::CaretMoved()
+{
+    RestartBlink();
+    viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (QAccessible::isActive())
+        NotifyMemoCaret(this);
+}
+
+void TMemo::RestartBlink()
+{
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+}
+
+QPointF TMemo::Origin() const
+{
+    return {qreal(Margin - horizontalScrollBar()->value()), qreal(Margin)};
+}
+
+int TMemo::RowsInView() const
+{
+    return std::max(1, int((viewport()->height() - Margin) / layout_.LineHeight()));
+}
+
+QRect TMemo::CaretRect()
+{
+    const qreal x = Origin().x() + layout_.X(caret_);
+    const qreal y = Origin().y() + qreal(caret_.line - verticalScrollBar()->value()) * layout_.LineHeight();
+    return QRect(int(std::floor(x)), int(y), 2, int(layout_.LineHeight()));
+}
+
+MemoPos TMemo::PosAt(QPoint point)
+{
+    const qsizetype row = qsizetype(std::floor((point.y() - Margin) / layout_.LineHeight()));
+    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, lines_.Count() - 1);
+    return {line, layout_.ColumnAt(line, point.x() - Origin().x())};
+}
+
+void TMemo::ScrollToShow(MemoPos pos)
+{
+    QScrollBar *vertical = verticalScrollBar();
+    const int rows = RowsInView();
+    if (pos.line < vertical->value())
+        vertical->setValue(int(pos.line));
+    else if (pos.line >= vertical->value() + rows)
+        vertical->setValue(int(pos.line - rows + 1));
+    // Measuring up to the place may widen the text.
+    const qreal x = layout_.X(pos);
+    UpdateScrollBars();
+    // In view are the text's x from value - Margin to value - Margin + width; a caret that leaves
+    // it brings a quarter of the view with it.
+    QScrollBar *horizontal = horizontalScrollBar();
+    const qreal width = viewport()->width();
+    const qreal left = horizontal->value() - Margin;
+    if (x < left)
+        horizontal->setValue(int(std::max<qreal>(0, x + Margin - width / 4)));
+    else if (x > left + width - 2)
+        horizontal->setValue(int(std::min<qreal>(INT_MAX / 2, x + Margin - width + width / 4)));
+}
+
+void TMemo::UpdateScrollBars()
+{
+    QScrollBar *vertical = verticalScrollBar();
+    const int rows = RowsInView();
+    vertical->setRange(0, int(std::max<qsizetype>(0, std::min<qsizetype>(INT_MAX / 2, lines_.Count() - rows))));
+    vertical->setPageStep(rows);
+    vertical->setSingleStep(1);
+    QScrollBar *horizontal = horizontalScrollBar();
+    const qreal width = layout_.MaxWidth() + 2 * Margin + 2;
+    horizontal->setRange(0, int(std::clamp<qreal>(std::ceil(width) - viewport()->width(), 0, INT_MAX / 2)));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(int(std::ceil(2 * layout_.AverageAdvance())));
+}
+
+void TMemo::MeasureLater()
+{
+    if (!layout_.AllMeasured() && !measure_.isActive())
+        measure_.start(0, this);
+}
+
+void TMemo::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TMemo::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TMemo::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layout_.SetFont(font());
+        MeasureLater();
+        UpdateScrollBars();
+        viewport()->update();
     }
-    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), kept, event->isAutoRepeat(), event->count());
-    QPlainTextEdit::keyPressEvent(&replaced);
 }
 
-void TMemo::insertFromMimeData(const QMimeData *source)
+void TMemo::timerEvent(QTimerEvent *event)
 {
-    if (!source->hasText())
-        return;
-    insertPlainText(CodePageText::Representable(source->text()));
-}
-
-void TMemo::inputMethodEvent(QInputMethodEvent *event)
-{
-    const QString commit = event->commitString();
-    const QString kept = CodePageText::Representable(commit);
-    if (kept != commit)
-        event->setCommitString(kept, event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(event);
+    if (event->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(CaretRect());
+    } else if (event->timerId() == measure_.timerId()) {
+        // A slice short enough that the window keeps answering.
+        if (!layout_.MeasureSome(1 << 20))
+            measure_.stop();
+        UpdateScrollBars();
+    } else if (event->timerId() == autoScroll_.timerId()) {
+        AutoScroll();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
 }

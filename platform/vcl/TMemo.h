@@ -1,17 +1,26 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "MemoLayout.h"
+#include "MemoLines.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QPoint>
 #include <QStringList>
 
+class QMimeData;
+
 // The editor control: 8-bit text in the system code page, lines without wrapping, both scroll
-// bars. A character that the code page lacks becomes "?" as it is typed or pasted.
-class TMemo : public QPlainTextEdit
+// bars. A character that the code page lacks becomes "?" as it is typed or pasted. It lays out and
+// paints only what is in view, so a line of many megabytes (enciphered text is one line) costs no
+// more than a short one.
+class TMemo : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit TMemo(QWidget *parent = nullptr);
+    ~TMemo() override;
 
     // Lines as the editor counts them: a last line that is empty does not count.
     int LinesCount() const;
@@ -39,7 +48,7 @@ public:
     void SetSelText(const QString &text);
     void SelectAll();
 
-    // The control's one-step undo and its clipboard commands.
+    // The control's one-step undo (a second Undo redoes) and its clipboard commands.
     bool CanUndo() const;
     void Undo();
     void CutToClipboard();
@@ -49,13 +58,101 @@ public:
     // Line and column of the end of the selection, counted from 0.
     QPoint CaretPos() const;
 
-    static QString WithLineBreaks(const QString &editorText);
     static QString FromLineBreaks(const QString &text);
     // The text as the editor gives it back once it holds it: every line break a CR LF.
     static QString AsHeld(const QString &text);
 
+    // For the accessibility layer: the text as lines, and the caret and anchor.
+    const MemoLines &Content() const { return lines_; }
+    MemoPos Caret() const { return caret_; }
+    MemoPos Anchor() const { return anchor_; }
+    void Select(MemoPos anchor, MemoPos caret);
+    // The caret's rectangle in the viewport.
+    QRect CaretRect();
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    struct UndoStep
+    {
+        MemoPos at;
+        MemoPos end; // of the text put in
+        QString removed;
+        bool typing = false;
+    };
+
+    // Edits by the user: one undo step each, typing in a row merged into one.
+    void UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing = false);
+    void UserInsert(const QString &text, bool typing = false);
+    void ReplaceAll(const QString &text);
+    void TextChanged();
+    QString FromClipboard(const QMimeData *data) const;
+
+    // Caret and selection.
+    bool HasSelection() const { return anchor_ != caret_; }
+    MemoPos SelectionFrom() const { return std::min(anchor_, caret_); }
+    MemoPos SelectionTo() const { return std::max(anchor_, caret_); }
+    void MoveCaret(MemoPos to, bool select, bool keepX = false);
+    // The caret where the mouse put it: what the user clicked on is in view already.
+    void Place(MemoPos to, bool select);
+    void CaretMoved();
+    void ShowCaret();
+    void RestartBlink();
+
+    // Keys.
+    static bool IsEditorKey(const QKeyEvent *key);
+    bool HandleEditKey(QKeyEvent *event);
+    bool HandleMoveKey(QKeyEvent *event);
+    int RowsInView() const;
+
+    // Places on screen.
+    QPointF Origin() const;
+    MemoPos PosAt(QPoint viewportPoint);
+    void ScrollToShow(MemoPos pos);
+    void UpdateScrollBars();
+    void MeasureLater();
+    void AutoScroll();
+    void SetPrimarySelection();
+
+    // Painting.
+    void PaintLine(QPainter &painter, qsizetype line, qreal y, qreal left, qreal right);
+    void PaintRun(QPainter &painter, const QString &text, qsizetype from, qsizetype to, qreal x, qreal y,
+                  const QColor &color);
+
+    MemoLines lines_;
+    MemoLayout layout_;
+    MemoPos caret_, anchor_;
+    // x that Up and Down keep to, across short lines.
+    qreal wantedX_ = -1;
+    UndoStep undo_;
+    bool canUndo_ = false;
+    // Input method text being composed at the caret.
+    QString preedit_;
+    bool caretShown_ = true;
+    QBasicTimer blink_, measure_, autoScroll_;
+    // Mouse.
+    enum class Press { None, Select, Words, MaybeDrag } press_ = Press::None;
+    QPoint pressPoint_;
+    std::pair<MemoPos, MemoPos> pressWord_;
+    MemoPos dropPos_{-1, 0};
 };

@@ -1,0 +1,233 @@
+#include "MemoLayout.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t Unknown = -1;
+constexpr quint32 UnknownGlyph = 0xFFFFFFFFu;
+
+std::int32_t ToFixed(qreal x)
+{
+    return std::int32_t(std::lround(x * MemoLayout::Unit));
+}
+
+} // namespace
+
+MemoLayout::MemoLayout(const MemoLines &lines)
+    : lines_(lines)
+    , marks_(1)
+{
+    SetFont(QFont());
+}
+
+void MemoLayout::SetFont(const QFont &font)
+{
+    font_ = font;
+    // Every character keeps one advance wherever it stands.
+    font_.setKerning(false);
+    font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::PreferNoShaping));
+    rawFont_ = QRawFont::fromFont(font_);
+    const QFontMetricsF metrics(font_);
+    lineHeight_ = std::ceil(metrics.lineSpacing());
+    ascent_ = metrics.ascent();
+    averageAdvance_ = std::max<qreal>(1, metrics.averageCharWidth());
+    boxAdvance_ = std::max(64, ToFixed(metrics.horizontalAdvance(u'0')));
+    tabStop_ = 8 * Fixed(ToFixed(averageAdvance_));
+    advances_.assign(0x10000, Unknown);
+    glyphs_.assign(0x10000, UnknownGlyph);
+    // The code page's characters, so that measuring a line seldom stops to ask the font.
+    for (char16_t code = 0; code < 0x100; ++code)
+        MeasureAdvance(QChar(code));
+    for (char16_t code : u"\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D"
+                         u"\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178")
+        if (code)
+            MeasureAdvance(QChar(code));
+    marks_.assign(std::size_t(lines_.Count()), Marks{});
+    unmeasured_ = 0;
+    maxWidth_ = -1;
+}
+
+bool MemoLayout::ShownAsBox(QChar ch)
+{
+    const char16_t code = ch.unicode();
+    return (code < 0x20 && code != u'\t') || (code >= 0x7F && code <= 0x9F) || ch.isSurrogate();
+}
+
+quint32 MemoLayout::Glyph(QChar ch) const
+{
+    quint32 &glyph = glyphs_[ch.unicode()];
+    if (glyph == UnknownGlyph) {
+        glyph = 0;
+        if (!ShownAsBox(ch) && ch != u'\t') {
+            const QList<quint32> indexes = rawFont_.glyphIndexesForString(QString(ch));
+            if (!indexes.isEmpty())
+                glyph = indexes.front();
+        }
+    }
+    return glyph;
+}
+
+std::int32_t MemoLayout::MeasureAdvance(QChar ch) const
+{
+    std::int32_t &advance = advances_[ch.unicode()];
+    if (ShownAsBox(ch)) {
+        advance = boxAdvance_;
+    } else if (const quint32 glyph = Glyph(ch)) {
+        QPointF glyphAdvance;
+        rawFont_.advancesForGlyphIndexes(&glyph, &glyphAdvance, 1);
+        advance = std::max(0, ToFixed(glyphAdvance.x()));
+    } else {
+        // Another font draws it.
+        advance = std::max(0, ToFixed(QFontMetricsF(font_).horizontalAdvance(QString(ch))));
+    }
+    return advance;
+}
+
+MemoLayout::Fixed MemoLayout::Sum(const char16_t *chars, qsizetype count) const
+{
+    // Four sums side by side: the additions do not wait on one another.
+    Fixed a = 0, b = 0, c = 0, d = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        a += FixedAdvance(QChar(chars[i]));
+        b += FixedAdvance(QChar(chars[i + 1]));
+        c += FixedAdvance(QChar(chars[i + 2]));
+        d += FixedAdvance(QChar(chars[i + 3]));
+    }
+    for (; i < count; ++i)
+        a += FixedAdvance(QChar(chars[i]));
+    return a + b + c + d;
+}
+
+MemoLayout::Fixed MemoLayout::Walk(const QString &text, qsizetype from, qsizetype to, Fixed x) const
+{
+    const QStringView view(text);
+    const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
+    while (from < to) {
+        const qsizetype tab = view.sliced(from, to - from).indexOf(u'\t');
+        const qsizetype end = tab < 0 ? to : from + tab;
+        x += Sum(chars + from, end - from);
+        if (tab < 0)
+            break;
+        x = TabStopAfter(x);
+        from = end + 1;
+    }
+    return x;
+}
+
+void MemoLayout::Extend(qsizetype line, qsizetype upTo)
+{
+    Marks &marks = marks_[std::size_t(line)];
+    const QString &text = lines_.At(line);
+    const qsizetype length = text.size();
+    qsizetype have = qsizetype(marks.x.size() - 1) * Stride;
+    const qsizetype need = std::min(upTo, length) / Stride * Stride;
+    Fixed x = marks.x.back();
+    for (; have < need; have += Stride) {
+        x = Walk(text, have, have + Stride, x);
+        marks.x.push_back(x);
+    }
+    if (marks.width < 0 && upTo >= length) {
+        marks.width = Walk(text, have, length, x);
+        maxWidth_ = -1;
+    }
+}
+
+qreal MemoLayout::X(MemoPos pos)
+{
+    const Marks &marks = marks_[std::size_t(pos.line)];
+    if (pos.col >= lines_.Length(pos.line) && marks.width >= 0)
+        return qreal(marks.width) / Unit;
+    Extend(pos.line, pos.col);
+    const qsizetype mark = pos.col / Stride;
+    return qreal(Walk(lines_.At(pos.line), mark * Stride, pos.col, marks.x[std::size_t(mark)])) / Unit;
+}
+
+std::pair<qsizetype, MemoLayout::Fixed> MemoLayout::StartingAt(qsizetype line, Fixed x)
+{
+    Marks &marks = marks_[std::size_t(line)];
+    while (marks.width < 0 && marks.x.back() <= x)
+        Extend(line, qsizetype(marks.x.size()) * Stride);
+    const auto after = std::upper_bound(marks.x.begin(), marks.x.end(), x);
+    const qsizetype mark = std::max<qsizetype>(0, (after - marks.x.begin()) - 1);
+    const QString &text = lines_.At(line);
+    qsizetype col = mark * Stride;
+    Fixed at = marks.x[std::size_t(mark)];
+    for (; col < text.size(); ++col) {
+        const Fixed next = NextFixed(text[col], at);
+        if (next > x)
+            break;
+        at = next;
+    }
+    return {col, at};
+}
+
+std::pair<qsizetype, qreal> MemoLayout::ColumnStartingAt(qsizetype line, qreal x)
+{
+    const auto [col, at] = StartingAt(line, Fixed(std::floor(x * Unit)));
+    return {col, qreal(at) / Unit};
+}
+
+qsizetype MemoLayout::ColumnAt(qsizetype line, qreal x)
+{
+    const Fixed target = Fixed(std::llround(x * Unit));
+    const auto [col, at] = StartingAt(line, target);
+    if (col < lines_.Length(line) && target - at > NextFixed(lines_.At(line)[col], at) - target)
+        return col + 1;
+    return col;
+}
+
+qreal MemoLayout::Width(qsizetype line) const
+{
+    const Marks &marks = marks_[std::size_t(line)];
+    if (marks.width >= 0)
+        return qreal(marks.width) / Unit;
+    const qsizetype have = qsizetype(marks.x.size() - 1) * Stride;
+    return qreal(marks.x.back()) / Unit + qreal(lines_.Length(line) - have) * averageAdvance_;
+}
+
+qreal MemoLayout::MaxWidth()
+{
+    if (maxWidth_ < 0) {
+        qreal widest = 0;
+        for (qsizetype line = 0; line < lines_.Count(); ++line)
+            widest = std::max(widest, Width(line));
+        maxWidth_ = Fixed(std::ceil(widest * Unit));
+    }
+    return qreal(maxWidth_) / Unit;
+}
+
+bool MemoLayout::MeasureSome(qsizetype characters)
+{
+    qsizetype budget = std::max(characters, Stride);
+    while (unmeasured_ < lines_.Count() && budget > 0) {
+        Marks &marks = marks_[std::size_t(unmeasured_)];
+        if (marks.width < 0) {
+            const qsizetype have = qsizetype(marks.x.size() - 1) * Stride;
+            const qsizetype upTo = std::min(lines_.Length(unmeasured_), have + budget);
+            Extend(unmeasured_, upTo);
+            budget -= upTo - have + 1;
+        }
+        if (marks.width >= 0)
+            ++unmeasured_;
+    }
+    return !AllMeasured();
+}
+
+void MemoLayout::LinesChanged(qsizetype first, qsizetype removed, qsizetype inserted, qsizetype keptColumns)
+{
+    // The first line's marks before the change stay true.
+    Marks kept = std::move(marks_[std::size_t(first)]);
+    kept.x.resize(std::min(kept.x.size(), std::size_t(keptColumns / Stride + 1)));
+    kept.width = -1;
+    const auto at = marks_.begin() + first;
+    marks_.erase(at, at + removed);
+    marks_.insert(marks_.begin() + first, std::size_t(inserted), Marks{});
+    marks_[std::size_t(first)] = std::move(kept);
+    unmeasured_ = std::min(unmeasured_, first);
+    maxWidth_ = -1;
+}
