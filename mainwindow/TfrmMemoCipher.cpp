@@ -25,7 +25,10 @@ QString RunSteps(TfrmMemo &form, const QString &S, qsizetype stepSize, qsizetype
     ProgressActive = true;
     form.drawStatusBar();
     const qsizetype length = S.size();
-    QString result(outLength, Qt::Uninitialized);
+    // Room to spare at the end, so that typing in the editor's long line does not move it whole.
+    QString result;
+    result.reserve(outLength + StepCharacters);
+    result.resize(outLength);
     QByteArray in(stepSize, Qt::Uninitialized), out(outPerStep, Qt::Uninitialized);
     auto *from = reinterpret_cast<std::uint8_t *>(in.data());
     auto *to = reinterpret_cast<std::uint8_t *>(out.data());

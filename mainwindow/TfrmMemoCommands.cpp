@@ -7,6 +7,53 @@
 
 #include <QTimer>
 
+namespace {
+
+// The rows joined with CR LF, as the editor's SelText gives them, a slice at a time with a look at
+// the message queue between slices: the first touch of megabytes of new memory is slow.
+QString JoinedWithPumps(const QStringList &rows)
+{
+    if (rows.size() == 1)
+        return rows.front();
+    constexpr qsizetype Slice = 1 << 16;
+    qsizetype size = 2 * (rows.size() - 1);
+    for (const QString &row : rows)
+        size += row.size();
+    QString text;
+    text.reserve(size);
+    qsizetype sincePump = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text += QStringLiteral("\r\n");
+        const QStringView row(rows[i]);
+        for (qsizetype at = 0; at < row.size(); at += Slice) {
+            const QStringView slice = row.sliced(at, std::min(Slice, row.size() - at));
+            text += slice;
+            sincePump += slice.size();
+            if (sincePump >= Slice) {
+                Application->ProcessMessages();
+                sincePump = 0;
+            }
+        }
+    }
+    return text;
+}
+
+// Whether the text holds a line break, looked for a slice at a time with a look at the message
+// queue between slices.
+bool HasLineBreakWithPumps(const QString &text)
+{
+    constexpr qsizetype Slice = 1 << 20;
+    for (qsizetype at = 0; at < text.size(); at += Slice) {
+        if (TMemo::HasLineBreak(QStringView(text).sliced(at, std::min(Slice, text.size() - at))))
+            return true;
+        Application->ProcessMessages();
+    }
+    return false;
+}
+
+} // namespace
+
 void TfrmMemo::imgBtnCoderenClick()
 {
     RunCipherCommand(true);
@@ -21,6 +68,8 @@ void TfrmMemo::RunCipherCommand(bool encipher)
 {
     CipherAborted = false;
     DisableAll();
+    // The window shows itself busy before the work begins.
+    Application->ProcessMessages();
     Memo->viewport()->setCursor(Qt::WaitCursor);
     *UndoLines = Memo->Lines();
     qsizetype total = 0;
@@ -74,21 +123,25 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
     // The rounds run on the text in hand; the editor takes the result once, at the end, which
     // spares it laying out every round's longer line.
     Memo->SelectAll();
-    QString text = Memo->SelText();
-    bool changed = false;
+    QString text = JoinedWithPumps(Memo->Rows());
+    bool changed = false, oneLine = false;
     for (int round = 0; round < rounds; ++round) {
         if (!fits(text.size()))
             return false;
         QString next = cipher(text);
         if (CipherAborted)
             break;
-        text = TMemo::AsHeld(next);
+        oneLine = !HasLineBreakWithPumps(next);
+        text = oneLine ? next : TMemo::AsHeld(next);
         changed = true;
     }
     // A stopped run's text is put back by the caller, unless the window is closing.
     if (changed && (!CipherAborted || MemoClosing)) {
         Memo->SelectAll();
-        Memo->SetSelText(text);
+        if (oneLine)
+            Memo->SetOneLine(text);
+        else
+            Memo->SetSelText(text);
     }
     return true;
 }

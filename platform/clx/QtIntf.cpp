@@ -1,5 +1,6 @@
 #include "QtIntf.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,7 +9,8 @@
 
 namespace {
 
-// The coarse clock costs a few nanoseconds to read; its resolution of a few milliseconds is enough.
+// The coarse clock costs a few nanoseconds to read; it moves in steps of a few milliseconds, which
+// the interval leaves room for.
 std::int64_t CoarseMilliseconds()
 {
     timespec now{};
@@ -17,7 +19,7 @@ std::int64_t CoarseMilliseconds()
 }
 
 std::int64_t lastPumped = 0;
-constexpr std::int64_t PumpInterval = 10;
+constexpr std::int64_t PumpInterval = 4;
 
 } // namespace
 
@@ -25,6 +27,14 @@ namespace Clx {
 
 void ProcessMessages()
 {
+    // The event loop's own runs count too: a handler that the loop has just called has nothing to catch up on.
+    static const bool watching = [] {
+        if (auto *dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
+                             [] { lastPumped = CoarseMilliseconds(); });
+        return true;
+    }();
+    Q_UNUSED(watching);
     const std::int64_t now = CoarseMilliseconds();
     if (now - lastPumped < PumpInterval)
         return;

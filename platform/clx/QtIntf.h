@@ -10,8 +10,8 @@
 // clipboard (the printer joins with the editor commands).
 namespace Clx {
 
-// Processes pending events when about 10 ms have passed since it last did; otherwise returns at
-// once, so that long loops can call it on every step.
+// Processes pending events when about 4 ms have passed since it last did; otherwise returns at
+// once, so that long loops can call it on every step and still never leave the window waiting 10 ms.
 QTINTF_EXPORT void ProcessMessages();
 
 // The clipboard as the main window polls it. Its text is cached between changes, so that a poll

@@ -1,17 +1,18 @@
 #include "MemoLines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // The lines of a text; CR LF, CR and LF each end one. A text without line breaks is shared, not copied.
 std::vector<QString> SplitLines(const QString &text)
 {
+    if (!MemoLines::HasLineBreak(text))
+        return {text};
     const QStringView view(text);
     qsizetype cr = view.indexOf(u'\r');
     qsizetype lf = view.indexOf(u'\n');
-    if (cr < 0 && lf < 0)
-        return {text};
     std::vector<QString> lines;
     qsizetype start = 0;
     while (cr >= 0 || lf >= 0) {
@@ -27,6 +28,17 @@ std::vector<QString> SplitLines(const QString &text)
     return lines;
 }
 
+// Inserts into the room at the line's end, moving only what follows: QString's own insert at the
+// start would want room before the text and copy the whole line to get it.
+void InsertInPlace(QString &line, qsizetype at, const QString &text)
+{
+    const qsizetype size = line.size();
+    line.resize(size + text.size());
+    QChar *chars = line.data();
+    std::memmove(chars + at + text.size(), chars + at, std::size_t(size - at) * sizeof(QChar));
+    std::copy(text.cbegin(), text.cend(), chars + at);
+}
+
 enum class Kind { Space, Word, Sign };
 
 Kind KindOf(QChar ch)
@@ -39,6 +51,26 @@ Kind KindOf(QChar ch)
 }
 
 } // namespace
+
+bool MemoLines::HasLineBreak(QStringView text)
+{
+    // Blocks of a fixed length, which the compiler turns into vector compares.
+    constexpr qsizetype Block = 64;
+    const auto *chars = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + Block <= size; i += Block) {
+        bool found = false;
+        for (qsizetype k = 0; k < Block; ++k)
+            found |= (chars[i + k] == u'\r') | (chars[i + k] == u'\n');
+        if (found)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (chars[i] == u'\r' || chars[i] == u'\n')
+            return true;
+    return false;
+}
 
 MemoLines::MemoLines()
     : lines_(1)
@@ -103,7 +135,11 @@ MemoPos MemoLines::Replace(MemoPos from, MemoPos to, const QString &text)
         characters_ -= Length(line);
     if (pieces.size() == 1 && removed == 1) {
         // Typing and deleting within a line: the line changes in place.
-        lines_[std::size_t(from.line)].replace(from.col, to.col - from.col, text);
+        QString &line = lines_[std::size_t(from.line)];
+        if (to.col > from.col)
+            line.remove(from.col, to.col - from.col);
+        if (!text.isEmpty())
+            InsertInPlace(line, from.col, text);
         characters_ += Length(from.line);
         Changed(from.line, 1, 1, from.col);
         return {from.line, from.col + text.size()};
@@ -130,6 +166,14 @@ void MemoLines::SetAll(const QString &text)
     for (const QString &line : lines_)
         characters_ += line.size();
     Changed(0, removed, Count(), 0);
+}
+
+void MemoLines::SetOneLine(const QString &line)
+{
+    const qsizetype removed = Count();
+    lines_.assign(1, line);
+    characters_ = line.size();
+    Changed(0, removed, 1, 0);
 }
 
 void MemoLines::Changed(qsizetype first, qsizetype removed, qsizetype inserted, qsizetype keptColumns)

@@ -23,6 +23,9 @@ class MemoLines
 public:
     MemoLines();
 
+    // Whether the text holds a CR or an LF; one pass, quick on megabytes.
+    static bool HasLineBreak(QStringView text);
+
     qsizetype Count() const { return qsizetype(lines_.size()); }
     const QString &At(qsizetype line) const { return lines_[std::size_t(line)]; }
     qsizetype Length(qsizetype line) const { return At(line).size(); }
@@ -43,6 +46,8 @@ public:
     MemoPos Replace(MemoPos from, MemoPos to, const QString &text);
     // Replaces everything; a text without line breaks is kept without a copy.
     void SetAll(const QString &text);
+    // The same for a text known to hold no line break.
+    void SetOneLine(const QString &line);
 
     // Where Ctrl+Right and Ctrl+Left go, and the word (or run of spaces, or sign) that a double click
     // selects.

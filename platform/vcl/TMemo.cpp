@@ -65,6 +65,15 @@ QStringList TMemo::Lines() const
     return lines;
 }
 
+QStringList TMemo::Rows() const
+{
+    QStringList rows;
+    rows.reserve(lines_.Count());
+    for (qsizetype i = 0; i < lines_.Count(); ++i)
+        rows << lines_.At(i);
+    return rows;
+}
+
 void TMemo::LinesAdd(const QString &line)
 {
     QString added = line + u'\n';
@@ -90,9 +99,14 @@ QString TMemo::FromLineBreaks(const QString &text)
     return lines;
 }
 
+bool TMemo::HasLineBreak(QStringView text)
+{
+    return MemoLines::HasLineBreak(text);
+}
+
 QString TMemo::AsHeld(const QString &text)
 {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
+    if (!HasLineBreak(text))
         return text;
     QString held = FromLineBreaks(text);
     held.replace(u'\n', QStringLiteral("\r\n"));
@@ -107,6 +121,12 @@ QString TMemo::Text() const
 void TMemo::SetText(const QString &text)
 {
     ReplaceAll(text);
+}
+
+void TMemo::SetOneLine(const QString &line)
+{
+    Q_ASSERT(!HasLineBreak(line));
+    ReplaceAll(line, true);
 }
 
 qsizetype TMemo::TextLength() const
@@ -242,11 +262,14 @@ void TMemo::UserInsert(const QString &text, bool typing)
     UserReplace(SelectionFrom(), SelectionTo(), text, typing);
 }
 
-void TMemo::ReplaceAll(const QString &text)
+void TMemo::ReplaceAll(const QString &text, bool oneLine)
 {
     if (QAccessible::isActive())
         NotifyMemoChanged(this, 0, Text(), text);
-    lines_.SetAll(text);
+    if (oneLine)
+        lines_.SetOneLine(text);
+    else
+        lines_.SetAll(text);
     anchor_ = caret_ = {};
     wantedX_ = -1;
     canUndo_ = false;

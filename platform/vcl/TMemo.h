@@ -26,6 +26,8 @@ public:
     int LinesCount() const;
     QString Line(int index) const;
     QStringList Lines() const;
+    // Every line, a last empty one too: Text() is these with CR LF between them.
+    QStringList Rows() const;
     // Appends a line and its line break.
     void LinesAdd(const QString &line);
     void Clear();
@@ -34,6 +36,8 @@ public:
     // break lines).
     QString Text() const;
     void SetText(const QString &text);
+    // The same for a text that the caller has found to hold no line break: taken without looking.
+    void SetOneLine(const QString &line);
 
     // The whole text's length as Text() gives it: a line break counts as CR LF.
     qsizetype TextLength() const;
@@ -58,6 +62,7 @@ public:
     // Line and column of the end of the selection, counted from 0.
     QPoint CaretPos() const;
 
+    static bool HasLineBreak(QStringView text);
     static QString FromLineBreaks(const QString &text);
     // The text as the editor gives it back once it holds it: every line break a CR LF.
     static QString AsHeld(const QString &text);
@@ -104,7 +109,7 @@ private:
     // Edits by the user: one undo step each, typing in a row merged into one.
     void UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing = false);
     void UserInsert(const QString &text, bool typing = false);
-    void ReplaceAll(const QString &text);
+    void ReplaceAll(const QString &text, bool oneLine = false);
     void TextChanged();
     QString FromClipboard(const QMimeData *data) const;
 

@@ -30,12 +30,22 @@ void WhileRunning(std::function<bool()> when, std::function<void()> act)
     };
 }
 
-// True from the nth time the running command lets the application process messages (a short
-// text takes one such step a round).
-std::function<bool()> AtStep(int n)
+// True from the running command's nth round on: a round runs with the progress bar active, and
+// between rounds the bar is off.
+std::function<bool()> InRound(int n)
 {
-    auto steps = std::make_shared<int>(0);
-    return [steps, n] { return ++*steps >= n; };
+    struct Seen
+    {
+        int rounds = 0;
+        bool active = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    return [seen, n] {
+        if (ProgressActive && !seen->active)
+            ++seen->rounds;
+        seen->active = ProgressActive;
+        return seen->rounds >= n;
+    };
 }
 
 qsizetype EditorLength()
@@ -178,7 +188,7 @@ private slots:
     {
         frmMemo->Memo->SetText("line one\r\nline two");
         frmMemo->Scale4->setPosition(2);
-        WhileRunning(AtStep(2), [] { ClickImage(frmMemo->imgBtnStop); });
+        WhileRunning(InRound(2), [] { ClickImage(frmMemo->imgBtnStop); });
         ClickImage(frmMemo->imgBtnCoderen);
         QVERIFY(CipherAborted);
         QCOMPARE(frmMemo->Memo->Text(), QString("line one\r\nline two\r\n"));
@@ -413,7 +423,7 @@ private slots:
     {
         frmMemo->Memo->SetText("first\r\nsecond");
         frmMemo->Scale4->setPosition(2);
-        WhileRunning(AtStep(2), [] {
+        WhileRunning(InRound(2), [] {
             MessageDlg::setNextAnswer(mrYes);
             frmMemo->close();
             QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Closing..."));
