@@ -7,6 +7,7 @@
 // Each group of figures runs in a child process (this program again, the group as its argument)
 // under a time limit: a step that does not return in time is stopped, and the memory starts from
 // a fresh process.
+#include "FileDialogs.h"
 #include "Forms.h"
 #include "MainProgramBlock.h"
 #include "Pump.h"
@@ -18,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -67,6 +70,10 @@ const Figure LargeFigures[] = {
     {"end", "Caret from there to the end of the line (Ctrl+End), until painted"},
     {"scroll", "Both scroll bars to their middle, until painted"},
     {"wheel", "One wheel step to the right on the viewport, until painted"},
+    {"save", "Save as .crp of the 16 MiB line, click until written"},
+    {"save-gap", "Save as, longest gap between two runs of the message loop"},
+    {"open", "Open of that .crp (read, decode, Decrypt), until painted"},
+    {"open-gap", "Open, longest gap between two runs of the message loop"},
 };
 
 // --- In the child: the window and its measurements ---
@@ -280,6 +287,40 @@ void MeasureIdle(const char *key, const QDeadlineTimer &deadline)
                   .arg(seconds, 0, 'f', 2));
 }
 
+// Save as of the enciphered line into a temporary folder, then Open of the file written.
+void SaveAndOpen(const QString &cipher, PumpWatch &watch)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long.crp"));
+    frmMemo->Memo->SetText(cipher);
+    Painted();
+    TFileDialog::setNextFileName(path);
+    QElapsedTimer clock;
+    watch.Start();
+    clock.start();
+    QTest::mouseClick(frmMemo->imgOpslaan, Qt::LeftButton);
+    watch.Stop();
+    const qint64 size = QFileInfo(path).size();
+    Emit("save", size > 0 ? QStringLiteral("%1 s (%2 MiB written)")
+                                .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2)
+                                .arg(double(size) / (1 << 20), 0, 'f', 1)
+                          : QStringLiteral("not measured (no file written)"));
+    Emit("save-gap", QStringLiteral("%1 ms").arg(watch.LongestGapMs(), 0, 'f', 1));
+    if (size <= 0)
+        return;
+    frmMemo->Memo->Clear();
+    Painted();
+    watch.Start();
+    clock.start();
+    frmMemo->OpenTarvikFile(path);
+    watch.Stop();
+    Painted();
+    Emit("open", QStringLiteral("%1 s (the editor holds %2 characters)")
+                     .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2)
+                     .arg(frmMemo->Memo->TextLength()));
+    Emit("open-gap", QStringLiteral("%1 ms").arg(watch.LongestGapMs(), 0, 'f', 1));
+}
+
 int LargeGroup(const QDeadlineTimer &deadline)
 {
     if (!CreateWindows())
@@ -313,6 +354,11 @@ int LargeGroup(const QDeadlineTimer &deadline)
                            .arg(length));
 
     MeasureIdle("idle", deadline);
+    // A copy of its own for the save below: sharing the editor's line would make the typing copy it.
+    const QString cipher = [memo] {
+        const QString held = memo->Text();
+        return QString(held.constData(), held.size());
+    }();
 
     memo->SetSelStart(0);
     Painted();
@@ -341,6 +387,8 @@ int LargeGroup(const QDeadlineTimer &deadline)
         QCoreApplication::sendEvent(viewport, &wheel);
     });
     Emit("wheel", Ms(wheelMs, horizontal->value() != wheelFrom, DidNotMove(horizontal)));
+
+    SaveAndOpen(cipher, watch);
     return 0;
 }
 

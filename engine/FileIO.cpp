@@ -1,13 +1,37 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "Pump.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Bytes read or written between two looks at the message queue: a few milliseconds of work.
+constexpr std::size_t IoSlice = 1 << 20;
+
+// Runs a call that waits on the disk on a thread of its own and looks at the message queue while it
+// waits, so that the window keeps answering; the call gives 0 or its errno.
+int WhilePumping(const std::function<int()> &call)
+{
+    if (!EnginePump::Current)
+        return call();
+    std::future<int> result = std::async(std::launch::async, call);
+    while (result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        EnginePump::Step();
+    return result.get();
+}
+
+} // namespace
 
 InputFile::InputFile(const std::string &fileName)
 {
@@ -32,7 +56,8 @@ InputFile::~InputFile()
 void InputFile::read(std::uint8_t *to, std::size_t count)
 {
     while (count > 0) {
-        const ssize_t got = ::read(fd_, to, count);
+        EnginePump::Step();
+        const ssize_t got = ::read(fd_, to, std::min(count, IoSlice));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -107,7 +132,8 @@ OutputFile::~OutputFile()
 void OutputFile::write(const std::uint8_t *from, std::size_t count)
 {
     while (count > 0) {
-        const ssize_t put = ::write(fd_, from, count);
+        EnginePump::Step();
+        const ssize_t put = ::write(fd_, from, std::min(count, IoSlice));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -119,9 +145,9 @@ void OutputFile::write(const std::uint8_t *from, std::size_t count)
 
 void OutputFile::close()
 {
-    if (::fsync(fd_) != 0 && errno != EINVAL)
-        throw EWriteError(fileName_, Reason(errno));
     const int fd = fd_;
+    if (const int error = WhilePumping([fd] { return ::fsync(fd) == 0 ? 0 : errno; }); error != 0 && error != EINVAL)
+        throw EWriteError(fileName_, Reason(error));
     fd_ = -1;
     if (::close(fd) != 0)
         throw EWriteError(fileName_, Reason(errno));

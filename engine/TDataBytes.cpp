@@ -420,7 +420,12 @@ void TDataBytes::Delete(std::int32_t Pos, std::int32_t Count)
     if (Pos < 0 || Count <= 0 || Pos >= DataLen)
         return;
     Count = std::min(Count, DataLen - Pos);
-    std::memmove(Data.data() + Pos, Data.data() + Pos + Count, DataLen - Pos - Count);
+    // Forward in slices, a pump between them: each slice's source lies past what the earlier ones wrote.
+    constexpr std::int32_t Slice = 64 * EnginePump::StepBytes;
+    for (std::int32_t at = Pos, end = DataLen - Count; at < end; at += Slice) {
+        EnginePump::Step();
+        std::memmove(Data.data() + at, Data.data() + at + Count, std::min(Slice, end - at));
+    }
     DataLen -= Count;
 }
 

@@ -77,12 +77,15 @@ bool TfrmMemo::Gecodeerd() const
 
 bool TfrmMemo::RegelGecodeerd(const QString &S) const
 {
-    // Slice by slice through a small buffer, as the text can be many megabytes; a slice is whole groups.
+    // Slice by slice through a small buffer, with a look at the message queue between slices, as the
+    // text can be many megabytes; a slice is whole groups.
     constexpr qsizetype Slice = 1 << 16;
     if (S.isEmpty())
         return false;
     QByteArray bytes(std::min(Slice, S.size()), Qt::Uninitialized);
     for (qsizetype at = 0; at < S.size(); at += Slice) {
+        if (at > 0)
+            Application->ProcessMessages();
         const qsizetype count = std::min(Slice, S.size() - at);
         CodePageText::ToBytes(QStringView(S).mid(at, count), bytes.data());
         if (!TextCipher::CountsAsEnciphered(reinterpret_cast<const std::uint8_t *>(bytes.constData()),

@@ -52,6 +52,11 @@ bool HasLineBreakWithPumps(const QString &text)
     return false;
 }
 
+void Pump()
+{
+    Application->ProcessMessages();
+}
+
 } // namespace
 
 void TfrmMemo::imgBtnCoderenClick()
@@ -124,24 +129,22 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
     // spares it laying out every round's longer line.
     Memo->SelectAll();
     QString text = JoinedWithPumps(Memo->Rows());
-    bool changed = false, oneLine = false;
+    bool changed = false;
     for (int round = 0; round < rounds; ++round) {
         if (!fits(text.size()))
             return false;
         QString next = cipher(text);
         if (CipherAborted)
             break;
-        oneLine = !HasLineBreakWithPumps(next);
-        text = oneLine ? next : TMemo::AsHeld(next);
+        // The next round takes the text as the editor would hold it; the last one's goes to the editor.
+        const bool last = round + 1 == rounds;
+        text = last || !HasLineBreakWithPumps(next) ? next : TMemo::AsHeld(next);
         changed = true;
     }
     // A stopped run's text is put back by the caller, unless the window is closing.
     if (changed && (!CipherAborted || MemoClosing)) {
         Memo->SelectAll();
-        if (oneLine)
-            Memo->SetOneLine(text);
-        else
-            Memo->SetSelText(text);
+        Memo->SetRows(TMemo::SplitRows(text, Pump));
     }
     return true;
 }

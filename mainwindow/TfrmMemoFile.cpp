@@ -35,7 +35,7 @@ void Progress(TfrmMemo &form, double percent)
 
 // The editor's line as the engine takes it: one character a code-page byte, so that the engine's
 // low 8 bits are the byte itself (a "€" is 0x80, not the low byte of U+20AC).
-std::u16string EngineText(const QString &line)
+std::u16string EngineText(QStringView line)
 {
     const QByteArray bytes = CodePageText::ToBytes(line);
     std::u16string text(std::size_t(bytes.size()), u'\0');
@@ -131,8 +131,13 @@ void TfrmMemo::WriteCrpFile(const QString &fileName)
         sum += line.size();
     if (sum >= bytes.Capacity)
         bytes.Grow(static_cast<std::int32_t>(sum));
+    // A slice at a time, so that the window keeps answering over a line of megabytes.
+    constexpr qsizetype Slice = 1 << 16;
     for (const QString &line : lines)
-        bytes.AppendText(EngineText(line));
+        for (qsizetype at = 0; at < line.size(); at += Slice) {
+            bytes.AppendText(EngineText(QStringView(line).sliced(at, std::min(Slice, line.size() - at))));
+            Application->ProcessMessages();
+        }
     Progress(*this, 15);
     bytes.BuildTable(static_cast<std::uint8_t>(Niveau->UpDownSkipBytes->Position()));
     Progress(*this, 30);
@@ -186,8 +191,18 @@ QString TfrmMemo::ReadCrpText(const QString &FileName)
                             .arg(FileName)
                             .arg(MaxTextLength)
                             .toStdString());
-    const QString text = CodePageText::FromBytes(reinterpret_cast<const char *>(bytes.Data.data()), qsizetype(length));
-    return lineBreak ? text + u'\n' : text;
+    // Slice by slice, with a look at the message queue between slices: first touching megabytes of
+    // new memory is slow.
+    constexpr qsizetype Slice = 1 << 16;
+    QString text(qsizetype(length) + (lineBreak ? 1 : 0), Qt::Uninitialized);
+    const auto *from = reinterpret_cast<const char *>(bytes.Data.data());
+    for (qsizetype at = 0; at < qsizetype(length); at += Slice) {
+        Application->ProcessMessages();
+        CodePageText::FromBytes(from + at, std::min(Slice, qsizetype(length) - at), text.data() + at);
+    }
+    if (lineBreak)
+        text.back() = u'\n';
+    return text;
 }
 
 void TfrmMemo::OpenTarvikFile(const QString &FileName)
@@ -213,7 +228,7 @@ void TfrmMemo::OpenTarvikFile(const QString &FileName)
     }
     caption.keep = true;
     Memo->Clear();
-    Memo->SetText(text);
+    Memo->SetRows(TMemo::SplitRows(text, [] { Application->ProcessMessages(); }));
     text.clear();
     imgButtonDecoderenClick();
     StatusBar->Panel(1).setText(QStringLiteral("File opened."));

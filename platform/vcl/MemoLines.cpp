@@ -5,29 +5,6 @@
 
 namespace {
 
-// The lines of a text; CR LF, CR and LF each end one. A text without line breaks is shared, not copied.
-std::vector<QString> SplitLines(const QString &text)
-{
-    if (!MemoLines::HasLineBreak(text))
-        return {text};
-    const QStringView view(text);
-    qsizetype cr = view.indexOf(u'\r');
-    qsizetype lf = view.indexOf(u'\n');
-    std::vector<QString> lines;
-    qsizetype start = 0;
-    while (cr >= 0 || lf >= 0) {
-        const qsizetype at = (cr < 0) ? lf : (lf < 0) ? cr : std::min(cr, lf);
-        lines.push_back(text.mid(start, at - start));
-        start = at + ((at == cr && lf == at + 1) ? 2 : 1);
-        if (cr >= 0 && cr < start)
-            cr = view.indexOf(u'\r', start);
-        if (lf >= 0 && lf < start)
-            lf = view.indexOf(u'\n', start);
-    }
-    lines.push_back(text.mid(start));
-    return lines;
-}
-
 // Inserts into the room at the line's end, moving only what follows: QString's own insert at the
 // start would want room before the text and copy the whole line to get it.
 void InsertInPlace(QString &line, qsizetype at, const QString &text)
@@ -51,6 +28,34 @@ Kind KindOf(QChar ch)
 }
 
 } // namespace
+
+std::vector<QString> MemoLines::Split(const QString &text, const std::function<void()> &between)
+{
+    // Slices of the text, so that `between` runs every few milliseconds of work.
+    constexpr qsizetype Slice = 1 << 16;
+    const QStringView view(text);
+    std::vector<QString> lines;
+    qsizetype start = 0;
+    for (qsizetype from = 0; from < view.size(); from += Slice) {
+        if (between && from > 0)
+            between();
+        const qsizetype end = std::min(view.size(), from + Slice);
+        if (!HasLineBreak(view.sliced(from, end - from)))
+            continue;
+        for (qsizetype at = std::max(from, start); at < end; ++at) {
+            const QChar ch = view[at];
+            if (ch != u'\r' && ch != u'\n')
+                continue;
+            lines.push_back(text.mid(start, at - start));
+            if (ch == u'\r' && at + 1 < view.size() && view[at + 1] == u'\n')
+                ++at;
+            start = at + 1;
+        }
+    }
+    // A text without line breaks is shared, not copied.
+    lines.push_back(start == 0 ? text : text.mid(start));
+    return lines;
+}
 
 bool MemoLines::HasLineBreak(QStringView text)
 {
@@ -129,7 +134,7 @@ QString MemoLines::Text(MemoPos from, MemoPos to, QStringView lineBreak) const
 
 MemoPos MemoLines::Replace(MemoPos from, MemoPos to, const QString &text)
 {
-    std::vector<QString> pieces = SplitLines(text);
+    std::vector<QString> pieces = Split(text);
     const qsizetype removed = to.line - from.line + 1;
     for (qsizetype line = from.line; line <= to.line; ++line)
         characters_ -= Length(line);
@@ -158,22 +163,14 @@ MemoPos MemoLines::Replace(MemoPos from, MemoPos to, const QString &text)
     return {from.line + inserted - 1, inserted == 1 ? from.col + lastLength : lastLength};
 }
 
-void MemoLines::SetAll(const QString &text)
+void MemoLines::SetAll(std::vector<QString> lines)
 {
     const qsizetype removed = Count();
-    lines_ = SplitLines(text);
+    lines_ = lines.empty() ? std::vector<QString>(1) : std::move(lines);
     characters_ = 0;
     for (const QString &line : lines_)
         characters_ += line.size();
     Changed(0, removed, Count(), 0);
-}
-
-void MemoLines::SetOneLine(const QString &line)
-{
-    const qsizetype removed = Count();
-    lines_.assign(1, line);
-    characters_ = line.size();
-    Changed(0, removed, 1, 0);
 }
 
 void MemoLines::Changed(qsizetype first, qsizetype removed, qsizetype inserted, qsizetype keptColumns)

@@ -44,10 +44,12 @@ public:
     // Replaces the text between two places; CR LF, CR and LF all break lines. Returns the end of the
     // new text.
     MemoPos Replace(MemoPos from, MemoPos to, const QString &text);
-    // Replaces everything; a text without line breaks is kept without a copy.
-    void SetAll(const QString &text);
-    // The same for a text known to hold no line break.
-    void SetOneLine(const QString &line);
+    // Replaces everything by these lines.
+    void SetAll(std::vector<QString> lines);
+
+    // The lines of a text: CR LF, CR and LF each end one. A text without line breaks comes back as it
+    // is, not copied. `between` runs between slices of a few milliseconds of work.
+    static std::vector<QString> Split(const QString &text, const std::function<void()> &between = {});
 
     // Where Ctrl+Right and Ctrl+Left go, and the word (or run of spaces, or sign) that a double click
     // selects.

@@ -86,7 +86,7 @@ void TMemo::LinesAdd(const QString &line)
 
 void TMemo::Clear()
 {
-    ReplaceAll(QString());
+    ReplaceAll({});
 }
 
 QString TMemo::FromLineBreaks(const QString &text)
@@ -120,13 +120,17 @@ QString TMemo::Text() const
 
 void TMemo::SetText(const QString &text)
 {
-    ReplaceAll(text);
+    ReplaceAll(MemoLines::Split(text));
 }
 
-void TMemo::SetOneLine(const QString &line)
+TMemo::TextRows TMemo::SplitRows(const QString &text, const std::function<void()> &between)
 {
-    Q_ASSERT(!HasLineBreak(line));
-    ReplaceAll(line, true);
+    return MemoLines::Split(text, between);
+}
+
+void TMemo::SetRows(TextRows rows)
+{
+    ReplaceAll(std::move(rows));
 }
 
 qsizetype TMemo::TextLength() const
@@ -165,7 +169,7 @@ void TMemo::SetSelText(const QString &text)
 {
     if (SelectionFrom() == MemoPos{} && SelectionTo() == lines_.End()) {
         // The whole text: taken as it is, with the caret at the start.
-        ReplaceAll(text);
+        ReplaceAll(MemoLines::Split(text));
         return;
     }
     // As a replacement by the program, it cannot be undone.
@@ -262,14 +266,12 @@ void TMemo::UserInsert(const QString &text, bool typing)
     UserReplace(SelectionFrom(), SelectionTo(), text, typing);
 }
 
-void TMemo::ReplaceAll(const QString &text, bool oneLine)
+void TMemo::ReplaceAll(TextRows rows)
 {
+    const QString before = QAccessible::isActive() ? Text() : QString();
+    lines_.SetAll(std::move(rows));
     if (QAccessible::isActive())
-        NotifyMemoChanged(this, 0, Text(), text);
-    if (oneLine)
-        lines_.SetOneLine(text);
-    else
-        lines_.SetAll(text);
+        NotifyMemoChanged(this, 0, before, Text());
     anchor_ = caret_ = {};
     wantedX_ = -1;
     canUndo_ = false;

@@ -36,8 +36,10 @@ public:
     // break lines).
     QString Text() const;
     void SetText(const QString &text);
-    // The same for a text that the caller has found to hold no line break: taken without looking.
-    void SetOneLine(const QString &line);
+    // The same as rows that SplitRows gave, which can be split with pauses for the message queue.
+    using TextRows = std::vector<QString>;
+    static TextRows SplitRows(const QString &text, const std::function<void()> &between);
+    void SetRows(TextRows rows);
 
     // The whole text's length as Text() gives it: a line break counts as CR LF.
     qsizetype TextLength() const;
@@ -109,7 +111,7 @@ private:
     // Edits by the user: one undo step each, typing in a row merged into one.
     void UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing = false);
     void UserInsert(const QString &text, bool typing = false);
-    void ReplaceAll(const QString &text, bool oneLine = false);
+    void ReplaceAll(TextRows rows);
     void TextChanged();
     QString FromClipboard(const QMimeData *data) const;
 

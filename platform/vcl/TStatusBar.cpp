@@ -2,8 +2,8 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QStyle>
+#include <QToolTip>
 
 void TStatusPanel::setText(const QString &text)
 {
@@ -61,7 +61,10 @@ void TStatusBar::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(PanelRect(i).adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(TextRect(i), Qt::AlignVCenter | Qt::AlignLeft, panels_[std::size_t(i)].text_);
+        // A cut-off text ends in an ellipsis, so that a long number is not read as a shorter one.
+        const QRect box = TextRect(i);
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(panels_[std::size_t(i)].text_, Qt::ElideRight, box.width()));
     }
     if (OnDrawn)
         OnDrawn(painter);

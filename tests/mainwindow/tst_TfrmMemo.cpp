@@ -418,6 +418,23 @@ private slots:
         QVERIFY(!CloseConfirmed);
     }
 
+    // The window's own shortcuts reach it from the editor; the editor keeps its editing keys.
+    void shortcutsBesideTheEditorsKeys()
+    {
+        frmMemo->Memo->SetText("plain text");
+        frmMemo->Memo->setFocus();
+        QTest::keyClick(frmMemo->Memo, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(frmMemo->Gecodeerd());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString("plain text"));
+        QTest::keyClick(frmMemo->Memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("plain text"));
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Home);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Delete);
+        QCOMPARE(frmMemo->Memo->Text(), QString("lain text"));
+    }
+
     // Last: the window closes.
     void closeConfirmedDuringARunRestoresNothing()
     {

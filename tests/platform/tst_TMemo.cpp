@@ -1,9 +1,13 @@
 #include "TMemo.h"
 
+#include "CodePageText.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -822,6 +826,62 @@ private slots:
         QCOMPARE(memo->TextLength(), length);
         QCOMPARE(memo->CaretPos(), QPoint(int(length), 0));
         QVERIFY(memo->Text() == line);
+    }
+
+    // What a screen reader asks: the text with its CR LF breaks, the caret, the selection and a line
+    // by its offset.
+    void screenReaderText()
+    {
+        memo->SetText(Abc);
+        memo->SetSelStart(6);
+        memo->SetSelLength(3);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(memo.get());
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 14);
+        QCOMPARE(text->text(0, 14), Abc);
+        QCOMPARE(accessible->text(QAccessible::Value), Abc);
+        QCOMPARE(text->cursorPosition(), 9);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 6);
+        QCOMPARE(end, 9);
+        QCOMPARE(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end), QString("defgh"));
+        QCOMPARE(start, 5);
+        QCOMPARE(end, 10);
+        text->setSelection(0, 12, 14);
+        QCOMPARE(memo->SelText(), QString("ij"));
+    }
+
+    // Every byte of the code page in view, a line of megabytes scrolled to its end, and the caret there:
+    // painted without a fault, and not blank.
+    void paintsEveryCharacter_data()
+    {
+        QTest::addColumn<qsizetype>("repeats");
+        QTest::newRow("each byte once") << qsizetype(1);
+        QTest::newRow("a line of 4 MiB") << qsizetype(16 * 1024);
+    }
+
+    void paintsEveryCharacter()
+    {
+        QFETCH(qsizetype, repeats);
+        QByteArray bytes;
+        for (int byte = 0; byte < 256; ++byte)
+            if (byte != '\r' && byte != '\n')
+                bytes += char(byte);
+        memo->SetText(CodePageText::FromBytes(bytes.repeated(repeats)));
+        QCOMPARE(memo->LinesCount(), 1);
+        QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(memo->CaretPos().x(), int(254 * repeats));
+        const QImage shot = memo->viewport()->grab().toImage();
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+        bool inked = false;
+        for (int y = 0; y < shot.height() && !inked; ++y)
+            for (int x = 0; x < shot.width() && !inked; ++x)
+                inked = shot.pixel(x, y) != background;
+        QVERIFY(inked);
     }
 
 private:
