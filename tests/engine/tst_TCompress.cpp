@@ -220,6 +220,30 @@ private slots:
         QCOMPARE(DataOf(compress->Bytes), large);
     }
 
+    // A file of megabytes is written and read back in slices, the window answering between them and
+    // while the disk takes the bytes.
+    void largeFilesPumpWhileSavedAndLoaded()
+    {
+        static int pumps = 0;
+        SetProcessMessages([] { ++pumps; });
+        const QByteArray large = RandomBytes(5 * 1024 * 1024 + 7, 5);
+        const QString name = dir.filePath("large.crp");
+        compress->Reset();
+        CopyIn(compress->Bytes, large);
+        pumps = 0;
+        compress->SaveFile(name.toStdString());
+        const int savePumps = pumps;
+        compress->Reset();
+        pumps = 0;
+        QCOMPARE(compress->LoadFile(name.toStdString()), large.size());
+        const int loadPumps = pumps;
+        SetProcessMessages(nullptr);
+        QVERIFY(savePumps > 5);
+        QVERIFY(loadPumps > 5);
+        QCOMPARE(DataOf(compress->Bytes), large);
+        QCOMPARE(ReadAll(name), large);
+    }
+
     void abortKeepsSaveFromTouchingTheFile()
     {
         const QString name = dir.filePath("kept.crp");

@@ -149,6 +149,19 @@ private slots:
         }
     }
 
+    // Megabytes move in slices with a pump between them; the bytes come out as one move gives them.
+    void extractTableFromMegabytes()
+    {
+        const QByteArray stream = RandomBytes(506 + 5 * 1024 * 1024 + 3, 11);
+        CopyIn(*bytes, stream);
+        SetProcessMessages(AbortingPump);
+        g_pumps = 0;
+        g_abortAfter = 0;
+        bytes->ExtractTable();
+        QVERIFY(g_pumps > 1);
+        QCOMPARE(DataOf(*bytes), stream.mid(506));
+    }
+
     void extractTable()
     {
         CopyIn(*bytes, QByteArray(505, 'q'));

@@ -828,6 +828,36 @@ private slots:
         QVERIFY(memo->Text() == line);
     }
 
+    // Rows split with pauses between slices of the text: a line break on a slice's edge, CR LF across
+    // it, and a text of one line, which comes back as the same string.
+    void splitRowsAcrossSlices_data()
+    {
+        QTest::addColumn<qsizetype>("at");
+        QTest::addColumn<QString>("lineBreak");
+        QTest::newRow("CR LF across the edge") << qsizetype(65535) << QString("\r\n");
+        QTest::newRow("LF first of a slice") << qsizetype(65536) << QString("\n");
+        QTest::newRow("CR last of a slice") << qsizetype(65535) << QString("\r");
+        QTest::newRow("CR then LF on both sides") << qsizetype(65534) << QString("\r\n\r\n");
+    }
+
+    void splitRowsAcrossSlices()
+    {
+        QFETCH(qsizetype, at);
+        QFETCH(QString, lineBreak);
+        const QString text = QString(at, u'a') + lineBreak + QString(70000, u'b');
+        int pauses = 0;
+        memo->SetRows(TMemo::SplitRows(text, [&pauses] { ++pauses; }));
+        QVERIFY(pauses > 0);
+        QVERIFY(memo->Text() == TMemo::AsHeld(text));
+        QCOMPARE(memo->LinesCount(),
+                 lineBreak.count(u'\n') + lineBreak.count(u'\r') - lineBreak.count(QStringLiteral("\r\n")) + 1);
+
+        const QString line(200000, u'c');
+        const TMemo::TextRows one = TMemo::SplitRows(line, [] {});
+        QCOMPARE(one.size(), std::size_t(1));
+        QVERIFY(one.front().constData() == line.constData());
+    }
+
     // What a screen reader asks: the text with its CR LF breaks, the caret, the selection and a line
     // by its offset.
     void screenReaderText()
