@@ -77,14 +77,35 @@ bool TFileDialog::Accept(QStringList &)
 
 // Qt's own dialog everywhere, so that it lists what the program means: hidden files too, and "*.*"
 // as every file, also one whose name has no dot.
+namespace {
+
+// The folder itself, or where it is missing (a desktop without a Desktop folder) the nearest folder
+// above it that exists: Qt would otherwise propose the missing folder's name as the file name.
+QString ExistingFolder(const QString &folder)
+{
+    QString path = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+    while (!path.isEmpty()) {
+        if (QFileInfo(path).isDir())
+            return path;
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            break;
+        path = up;
+    }
+    return QDir::homePath();
+}
+
+} // namespace
+
 QFileDialog *TFileDialog::CreateQtDialog(QWidget *parent) const
 {
-    auto *dialog = new QFileDialog(parent, Title, InitialDir, NameFilters());
+    const QString folder = ExistingFolder(InitialDir);
+    auto *dialog = new QFileDialog(parent, Title, folder, NameFilters());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFilter(dialog->filter() | QDir::Hidden);
     const QString proposed = QFileInfo(FileName).fileName().contains(u'*') ? QString() : FileName;
     if (!proposed.isEmpty())
-        dialog->selectFile(QDir(InitialDir).filePath(proposed));
+        dialog->selectFile(QDir(folder).filePath(proposed));
     return dialog;
 }
 

@@ -79,6 +79,20 @@ private slots:
         QTRY_COMPARE(names(), listed);
     }
 
+    // A folder that does not exist (no Desktop folder) opens the nearest one above it, and its name is
+    // not offered as the file's.
+    void missingFolderOpensTheOneAbove()
+    {
+        QTemporaryDir dir;
+        TSaveDialog save;
+        save.FileName = QStringLiteral("*.crp");
+        save.InitialDir = dir.filePath(QStringLiteral("Desktop/deeper"));
+        std::unique_ptr<QFileDialog> dialog(save.CreateQtDialog(nullptr));
+        QCOMPARE(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        const QStringList selected = dialog->selectedFiles();
+        QVERIFY2(selected.isEmpty() || QFileInfo(selected.front()).isDir(), qPrintable(selected.join(u',')));
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("filter");
