@@ -422,9 +422,9 @@ void TDataBytes::Delete(std::int32_t Pos, std::int32_t Count)
     Count = std::min(Count, DataLen - Pos);
     // Forward in slices, a pump between them: each slice's source lies past what the earlier ones wrote.
     constexpr std::int32_t Slice = 64 * EnginePump::StepBytes;
-    for (std::int32_t at = Pos, end = DataLen - Count; at < end; at += Slice) {
+    for (std::int64_t at = Pos, end = DataLen - Count; at < end; at += Slice) {
         EnginePump::Step();
-        std::memmove(Data.data() + at, Data.data() + at + Count, std::min(Slice, end - at));
+        std::memmove(Data.data() + at, Data.data() + at + Count, std::size_t(std::min<std::int64_t>(Slice, end - at)));
     }
     DataLen -= Count;
 }

@@ -73,13 +73,13 @@ void TfrmMemo::RunCipherCommand(bool encipher)
 {
     CipherAborted = false;
     DisableAll();
-    // The window shows itself busy before the work begins.
-    Application->ProcessMessages();
     Memo->viewport()->setCursor(Qt::WaitCursor);
     *UndoLines = Memo->Lines();
     qsizetype total = 0;
     for (const QString &line : *UndoLines)
         total += line.size();
+    // The window shows itself busy before the work begins.
+    Application->ProcessMessages();
     bool fits = true;
     if (total != 0) {
         const int key4 = Scale4->Position();
@@ -114,9 +114,10 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
         return encipher ? CodeLine(text, CipherKey1, CipherKey2, CipherKey3)
                         : DeCodeLine(text, CipherKey1, CipherKey2, CipherKey3);
     };
-    auto fits = [this, encipher](qsizetype selected) {
-        const qsizetype all = Memo->TextLength();
-        return !encipher || all - selected + 4 * selected <= MaxTextLength;
+    // Enciphered, a selection grows the editor's text by three times its length, and a round over the
+    // whole text makes it four times as long.
+    auto fits = [this, encipher](qsizetype grows) {
+        return !encipher || Memo->TextLength() + 3 * grows <= MaxTextLength;
     };
     if (rounds == 0) {
         const QString selected = Memo->SelText();
@@ -131,7 +132,7 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
     QString text = JoinedWithPumps(Memo->Rows());
     bool changed = false;
     for (int round = 0; round < rounds; ++round) {
-        if (!fits(text.size()))
+        if (encipher && 4 * text.size() > MaxTextLength)
             return false;
         QString next = cipher(text);
         if (CipherAborted)

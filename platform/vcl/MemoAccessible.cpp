@@ -63,10 +63,7 @@ public:
     QRect characterRect(int offset) const override
     {
         TMemo *memo = Memo();
-        const MemoPos caret = memo->Caret(), anchor = memo->Anchor();
-        memo->Select(Lines().PosAt(offset), Lines().PosAt(offset));
-        const QRect rect = memo->CaretRect();
-        memo->Select(anchor, caret);
+        const QRect rect = memo->RectAt(Lines().PosAt(offset));
         const QPoint topLeft = memo->viewport()->mapToGlobal(rect.topLeft());
         return {topLeft, QSize(std::max(1, memo->fontMetrics().averageCharWidth()), rect.height())};
     }
@@ -91,7 +88,10 @@ public:
         MemoPos from = at, to = at;
         switch (type) {
         case QAccessible::CharBoundary:
-            to = lines.PosAt(offset + 1);
+            // A line break is one unit: its CR LF.
+            to = at.col < lines.Length(at.line) ? MemoPos{at.line, at.col + 1}
+                 : at.line + 1 < lines.Count()  ? MemoPos{at.line + 1, 0}
+                                                : at;
             break;
         case QAccessible::WordBoundary:
             std::tie(from, to) = lines.WordAt(at);
@@ -123,11 +123,15 @@ public:
     {
         int start = 0, end = 0;
         textAtOffset(offset, type, &start, &end);
+        const MemoPos at = Lines().PosAt(end);
+        // A word or a line goes on past the line break that ends it.
+        if (type != QAccessible::CharBoundary && at.col == Lines().Length(at.line) && at.line + 1 < Lines().Count())
+            end = int(Lines().Offset({at.line + 1, 0}));
         if (end >= characterCount()) {
             *startOffset = *endOffset = characterCount();
             return {};
         }
-        return textAtOffset(end + (type == QAccessible::CharBoundary ? 0 : 1), type, startOffset, endOffset);
+        return textAtOffset(end, type, startOffset, endOffset);
     }
 
 private:

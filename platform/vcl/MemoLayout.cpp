@@ -133,7 +133,7 @@ void MemoLayout::Extend(qsizetype line, qsizetype upTo)
     }
     if (marks.width < 0 && upTo >= length) {
         marks.width = Walk(text, have, length, x);
-        maxWidth_ = -1;
+        Widened(line, qreal(marks.width) / Unit);
     }
 }
 
@@ -192,13 +192,31 @@ qreal MemoLayout::Width(qsizetype line) const
 
 qreal MemoLayout::MaxWidth()
 {
-    if (maxWidth_ < 0) {
-        qreal widest = 0;
-        for (qsizetype line = 0; line < lines_.Count(); ++line)
-            widest = std::max(widest, Width(line));
-        maxWidth_ = Fixed(std::ceil(widest * Unit));
-    }
+    if (maxWidth_ < 0)
+        FindWidest();
     return qreal(maxWidth_) / Unit;
+}
+
+void MemoLayout::FindWidest()
+{
+    qreal widest = 0;
+    widestLine_ = 0;
+    for (qsizetype line = 0; line < lines_.Count(); ++line)
+        if (const qreal width = Width(line); width > widest)
+            widest = width, widestLine_ = line;
+    maxWidth_ = Fixed(std::ceil(widest * Unit));
+    widestStale_ = false;
+}
+
+void MemoLayout::Widened(qsizetype line, qreal width)
+{
+    if (maxWidth_ < 0)
+        return;
+    const Fixed fixed = Fixed(std::ceil(width * Unit));
+    if (fixed > maxWidth_)
+        maxWidth_ = fixed, widestLine_ = line;
+    else if (line == widestLine_ && fixed < maxWidth_)
+        widestStale_ = true;
 }
 
 bool MemoLayout::MeasureSome(qsizetype characters)
@@ -215,19 +233,39 @@ bool MemoLayout::MeasureSome(qsizetype characters)
         if (marks.width >= 0)
             ++unmeasured_;
     }
+    // The widest line got narrower or went: looked for again once, when all is measured.
+    if (AllMeasured() && widestStale_)
+        FindWidest();
     return !AllMeasured();
 }
 
 void MemoLayout::LinesChanged(qsizetype first, qsizetype removed, qsizetype inserted, qsizetype keptColumns)
 {
-    // The first line's marks before the change stay true.
-    Marks kept = std::move(marks_[std::size_t(first)]);
+    // The first line's marks before the change stay true; lines in place of others are reused where
+    // they stand, so that an edit within a line moves no other line's marks.
+    Marks &kept = marks_[std::size_t(first)];
     kept.x.resize(std::min(kept.x.size(), std::size_t(keptColumns / Stride + 1)));
     kept.width = -1;
-    const auto at = marks_.begin() + first;
-    marks_.erase(at, at + removed);
-    marks_.insert(marks_.begin() + first, std::size_t(inserted), Marks{});
-    marks_[std::size_t(first)] = std::move(kept);
+    const qsizetype common = std::min(removed, inserted);
+    for (qsizetype line = first + 1; line < first + common; ++line)
+        marks_[std::size_t(line)] = Marks{};
+    const auto end = marks_.begin() + first + common;
+    if (removed > inserted)
+        marks_.erase(end, end + (removed - inserted));
+    else if (inserted > removed)
+        marks_.insert(end, std::size_t(inserted - removed), Marks{});
     unmeasured_ = std::min(unmeasured_, first);
-    maxWidth_ = -1;
+    // The widest width so far stays a bound until the measuring is done; no edit looks at every line.
+    if (maxWidth_ < 0)
+        return;
+    // The first line stays and tells its width once measured; of the others, a widest one that
+    // went leaves the bound stale.
+    if (widestLine_ >= first + removed)
+        widestLine_ += inserted - removed;
+    else if (widestLine_ > first)
+        widestStale_ = true, widestLine_ = first;
+    // Estimates only raise the bound; a line tells its true width once measured.
+    for (qsizetype line = first; line < first + inserted; ++line)
+        if (const Fixed estimate = Fixed(std::ceil(Width(line) * Unit)); estimate > maxWidth_)
+            maxWidth_ = estimate, widestLine_ = line;
 }

@@ -77,6 +77,8 @@ private:
     Fixed Walk(const QString &text, qsizetype from, qsizetype to, Fixed x) const;
     Fixed Sum(const char16_t *chars, qsizetype count) const;
     std::pair<qsizetype, Fixed> StartingAt(qsizetype line, Fixed x);
+    void FindWidest();
+    void Widened(qsizetype line, qreal width);
 
     const MemoLines &lines_;
     QFont font_;
@@ -90,5 +92,8 @@ private:
     std::vector<Marks> marks_;
     // Lines before this one are measured to their ends.
     qsizetype unmeasured_ = 0;
+    // The widest line's width, or below 0 until it is looked for; stale while it may be too wide.
     Fixed maxWidth_ = -1;
+    qsizetype widestLine_ = 0;
+    bool widestStale_ = false;
 };

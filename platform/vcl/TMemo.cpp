@@ -243,6 +243,9 @@ QString TMemo::FromClipboard(const QMimeData *data) const
 
 void TMemo::UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing)
 {
+    // A key with nothing to delete changes nothing, and the last edit stays the one to undo.
+    if (from == to && text.isEmpty())
+        return;
     const bool goesOn = typing && canUndo_ && undo_.typing && from == to && from == undo_.end;
     QString removed = lines_.Text(from, to);
     const qsizetype offset = lines_.Offset(from);
@@ -284,6 +287,11 @@ void TMemo::ReplaceAll(TextRows rows)
 
 void TMemo::TextChanged()
 {
+    // What a held mouse button had hold of may be gone.
+    if (press_ != Press::None) {
+        press_ = Press::None;
+        autoScroll_.stop();
+    }
     MeasureLater();
     UpdateScrollBars();
     viewport()->update();
@@ -349,8 +357,14 @@ int TMemo::RowsInView() const
 
 QRect TMemo::CaretRect()
 {
-    const qreal x = Origin().x() + layout_.X(caret_);
-    const qreal y = Origin().y() + qreal(caret_.line - verticalScrollBar()->value()) * layout_.LineHeight();
+    return RectAt(caret_);
+}
+
+QRect TMemo::RectAt(MemoPos pos)
+{
+    pos = lines_.Clamp(pos);
+    const qreal x = Origin().x() + layout_.X(pos);
+    const qreal y = Origin().y() + qreal(pos.line - verticalScrollBar()->value()) * layout_.LineHeight();
     return QRect(int(std::floor(x)), int(y), 2, int(layout_.LineHeight()));
 }
 
@@ -376,6 +390,10 @@ void TMemo::ScrollToShow(MemoPos pos)
     // it brings a quarter of the view with it.
     QScrollBar *horizontal = horizontalScrollBar();
     const qreal width = viewport()->width();
+    // The line's width may still be an estimate, short of where the caret is.
+    const int reach = int(std::min<qreal>(INT_MAX / 2, std::ceil(x + 2 * Margin + 2 - width)));
+    if (horizontal->maximum() < reach)
+        horizontal->setMaximum(reach);
     const qreal left = horizontal->value() - Margin;
     if (x < left)
         horizontal->setValue(int(std::max<qreal>(0, x + Margin - width / 4)));

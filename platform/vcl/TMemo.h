@@ -69,13 +69,12 @@ public:
     // The text as the editor gives it back once it holds it: every line break a CR LF.
     static QString AsHeld(const QString &text);
 
-    // For the accessibility layer: the text as lines, and the caret and anchor.
+    // For the accessibility layer: the text as lines, and the caret.
     const MemoLines &Content() const { return lines_; }
     MemoPos Caret() const { return caret_; }
-    MemoPos Anchor() const { return anchor_; }
-    void Select(MemoPos anchor, MemoPos caret);
-    // The caret's rectangle in the viewport.
+    // The caret's rectangle in the viewport, and that of any place.
     QRect CaretRect();
+    QRect RectAt(MemoPos pos);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -119,6 +118,7 @@ private:
     bool HasSelection() const { return anchor_ != caret_; }
     MemoPos SelectionFrom() const { return std::min(anchor_, caret_); }
     MemoPos SelectionTo() const { return std::max(anchor_, caret_); }
+    void Select(MemoPos anchor, MemoPos caret);
     void MoveCaret(MemoPos to, bool select, bool keepX = false);
     // The caret where the mouse put it: what the user clicked on is in view already.
     void Place(MemoPos to, bool select);

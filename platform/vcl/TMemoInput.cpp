@@ -351,16 +351,16 @@ void TMemo::mouseMoveEvent(QMouseEvent *event)
     if (press_ == Press::Words) {
         const auto word = lines_.WordAt(at);
         if (at < pressWord_.first)
-            anchor_ = pressWord_.second, Place(word.first, true);
+            anchor_ = lines_.Clamp(pressWord_.second), Place(word.first, true);
         else
-            anchor_ = pressWord_.first, Place(std::max(word.second, pressWord_.second), true);
+            anchor_ = lines_.Clamp(pressWord_.first), Place(std::max(word.second, pressWord_.second), true);
     } else {
         Place(at, true);
     }
-    if (!viewport()->rect().contains(point))
-        autoScroll_.start(50, this);
-    else
+    if (viewport()->rect().contains(point))
         autoScroll_.stop();
+    else if (!autoScroll_.isActive())
+        autoScroll_.start(50, this);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent *event)
@@ -414,7 +414,7 @@ void TMemo::dragEnterEvent(QDragEnterEvent *event)
 void TMemo::dragMoveEvent(QDragMoveEvent *event)
 {
     const MemoPos at = PosAt(event->position().toPoint());
-    const bool ownSelection = event->source() == this && SelectionFrom() < at && at < SelectionTo();
+    const bool ownSelection = event->source() == this && SelectionFrom() <= at && at <= SelectionTo();
     if (!event->mimeData()->hasText() || ownSelection) {
         dropPos_ = {-1, 0};
         event->ignore();
@@ -437,8 +437,15 @@ void TMemo::dropEvent(QDropEvent *event)
     const MemoPos at = PosAt(event->position().toPoint());
     const QString text = FromClipboard(event->mimeData());
     const MemoPos from = SelectionFrom(), to = SelectionTo();
-    if (text.isEmpty() || (event->source() == this && from < at && at < to)) {
+    if (text.isEmpty()) {
         event->ignore();
+        viewport()->update();
+        return;
+    }
+    if (event->source() == this && from <= at && at <= to) {
+        // Onto itself or its own edge: the text stays where it is, and the drag takes nothing away.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         viewport()->update();
         return;
     }

@@ -66,6 +66,8 @@ private slots:
         frmCompressie->Timer->stop();
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        // The clear that follows start-up would empty a test's text in the middle of its command.
+        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
     }
 
     void init()
@@ -240,13 +242,24 @@ private slots:
         QVERIFY(frmMemo->Gecodeerd());
     }
 
+    // A round that would make the text longer than the editor takes is not run, also when it is
+    // not the first: each round makes the text four times as long.
+    void textTooLargeForAnotherRound_data()
+    {
+        QTest::addColumn<qsizetype>("fits");
+        QTest::newRow("the first round") << TfrmMemo::MaxTextLength / 4;
+        QTest::newRow("the second round") << TfrmMemo::MaxTextLength / 16;
+    }
+
     void textTooLargeForAnotherRound()
     {
+        QFETCH(qsizetype, fits);
         QString text;
         const QString line = QString(78, 'x');
-        while (text.size() * 4 <= TfrmMemo::MaxTextLength)
+        while (text.size() <= fits)
             text += line + "\r\n";
         frmMemo->Memo->SetText(text);
+        frmMemo->Scale4->setPosition(1);
         ClickImage(frmMemo->imgBtnCoderen);
         QVERIFY(CipherAborted);
         QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("Text too large for another round."));

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,7 +14,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -912,6 +915,166 @@ private slots:
             for (int x = 0; x < shot.width() && !inked; ++x)
                 inked = shot.pixel(x, y) != background;
         QVERIFY(inked);
+    }
+
+    // A key that has nothing to delete changes nothing, so the last edit can still be undone.
+    void keyWithNothingToDeleteKeepsUndo_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("ctrl+delete at the text's end") << QKeySequence(Qt::CTRL | Qt::Key_Delete);
+        QTest::newRow("ctrl+backspace at the text's start")
+            << QKeySequence(QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::CTRL | Qt::Key_Backspace));
+    }
+
+    void keyWithNothingToDeleteKeepsUndo()
+    {
+        QFETCH(QKeySequence, keys);
+        Type(memo.get(), "abc");
+        QTest::keySequence(memo.get(), keys);
+        QCOMPARE(memo->Text(), QStringLiteral("abc"));
+        memo->Undo();
+        QCOMPARE(memo->Text(), QString());
+    }
+
+    // Own selected text dropped at its own start or end stays where it is, once.
+    void dropOwnSelectionOnItsEdge_data()
+    {
+        QTest::addColumn<int>("dropColumn");
+        QTest::newRow("at its start") << 0;
+        QTest::newRow("at its end") << 5;
+    }
+
+    void dropOwnSelectionOnItsEdge()
+    {
+        // The offscreen platform ends every drag at once; run with -platform minimal:enable_fonts.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a platform that carries a drag to its drop");
+        QFETCH(int, dropColumn);
+        memo->SetText("hello world");
+        memo->SetSelStart(0);
+        memo->SetSelLength(5);
+        QWidget *viewport = memo->viewport();
+        const auto columnPoint = [this](qsizetype col) {
+            const QRect rect = memo->RectAt({0, col});
+            return QPoint(rect.left() + 1, rect.center().y());
+        };
+        const QPoint inside = columnPoint(2), target = columnPoint(dropColumn);
+        QWindow *window = memo->windowHandle();
+        QTimer::singleShot(50, this, [&] {
+            const QPoint at = viewport->mapTo(memo.get(), target);
+            QTest::mouseMove(window, at + QPoint(1, 0));
+            QTest::mouseMove(window, at);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        });
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inside);
+        QTest::mouseMove(viewport, inside + QPoint(3 * QApplication::startDragDistance(), 0));
+
+        QCOMPARE(memo->Text(), QStringLiteral("hello world"));
+    }
+
+    // Held after a double click, the mouse goes on selecting by words over a text that changed meanwhile.
+    void wordSelectionAfterAnEdit()
+    {
+        memo->SetText(Mouse);
+        FindGrid();
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *viewport = memo->viewport();
+        const QPoint three = At({10, 0});
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, three);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, three);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, three);
+        QVERIFY(memo->SelText().startsWith("three"));
+        Type(memo.get(), "x");
+        QCOMPARE(memo->Line(0), QStringLiteral("one two x"));
+        QTest::mouseMove(viewport, At({1, 0}));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, At({1, 0}));
+
+        QVERIFY2(memo->SelStart() + memo->SelLength() <= memo->TextLength(),
+                 qPrintable(QString("%1 + %2").arg(memo->SelStart()).arg(memo->SelLength())));
+        QCOMPARE(memo->SelText(), memo->Text().mid(memo->SelStart(), memo->SelLength()));
+    }
+
+    // Selecting with the mouse held below the view scrolls the text while the mouse goes on moving.
+    void dragBelowTheViewScrolls()
+    {
+        QStringList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        memo->SetText(lines.join("\r\n"));
+        QWidget *viewport = memo->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, {10, 10});
+        const int below = viewport->height() + 20;
+        // The cursor itself, which the editor follows while the mouse rests, and its moves.
+        for (int i = 0; i < 30; ++i) {
+            const QPoint at(10 + i % 2, below);
+            QCursor::setPos(viewport->mapToGlobal(at));
+            QTest::mouseMove(viewport, at);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, {10, below});
+        QVERIFY(memo->verticalScrollBar()->value() > 0);
+    }
+
+    // Typing near the end of a line wider than the view keeps the caret in view, whatever the
+    // characters' widths.
+    void caretInViewAfterTypingInAWideLine()
+    {
+        const QChar wide = u'W';
+        QVERIFY2(metrics().horizontalAdvance(wide) > 1.2 * metrics().averageCharWidth(), "the font's W is not wide");
+        memo->SetText(QString(300, wide));
+        QTest::keyClick(memo.get(), Qt::Key_End);
+        QTest::keyClick(memo.get(), Qt::Key_Left);
+        Type(memo.get(), QString(wide));
+        QTest::qWait(50);
+
+        const QRect caret = memo->CaretRect();
+        QVERIFY2(caret.left() >= 0 && caret.left() < memo->viewport()->width(),
+                 qPrintable(QString("caret at %1 of %2").arg(caret.left()).arg(memo->viewport()->width())));
+    }
+
+    // A screen reader stepping through the text by characters, words and lines passes the line breaks.
+    void screenReaderStepsOverLineBreaks_data()
+    {
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<int>("expectedStart");
+        QTest::addColumn<int>("expectedEnd");
+
+        QTest::newRow("line after the first") << int(QAccessible::LineBoundary) << 0 << "defgh" << 5 << 10;
+        QTest::newRow("word after a line's last") << int(QAccessible::WordBoundary) << 7 << "ij" << 12 << 14;
+        QTest::newRow("character after a line's last") << int(QAccessible::CharBoundary) << 2 << "\r\n" << 3 << 5;
+        QTest::newRow("character after a line break") << int(QAccessible::CharBoundary) << 3 << "d" << 5 << 6;
+    }
+
+    void screenReaderStepsOverLineBreaks()
+    {
+        QFETCH(int, boundary);
+        QFETCH(int, offset);
+        memo->SetText(Abc);
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(memo.get())->textInterface();
+        QVERIFY(text);
+        int start = -1, end = -1;
+        const QString after = text->textAfterOffset(offset, QAccessible::TextBoundaryType(boundary), &start, &end);
+        QTEST(after, "expectedText");
+        QTEST(start, "expectedStart");
+        QTEST(end, "expectedEnd");
+    }
+
+    // Asking where a character stands moves neither the caret nor the column that Up and Down keep.
+    void screenReaderQueryLeavesTheCaret()
+    {
+        memo->SetText("xxxxxxx\r\nxx\r\nxxxxxxx");
+        memo->SetSelStart(6);
+        QTest::keyClick(memo.get(), Qt::Key_Down);
+        QCOMPARE(memo->CaretPos(), QPoint(2, 1));
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(memo.get())->textInterface();
+        QVERIFY(text);
+        text->characterRect(0);
+        QCOMPARE(memo->CaretPos(), QPoint(2, 1));
+        QTest::keyClick(memo.get(), Qt::Key_Down);
+        QCOMPARE(memo->CaretPos(), QPoint(6, 2));
     }
 
 private:
