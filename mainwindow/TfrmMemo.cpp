@@ -107,6 +107,7 @@ void TfrmMemo::CreateMenus()
 
 void TfrmMemo::ConnectHandlers()
 {
+    ConnectEditMenu();
     auto on = [this](auto *sender, auto signal, auto handler) { ConnectHandler(sender, signal, this, handler); };
     on(imgBtnLeegmaken, &TImage::clicked, [this] { imgBtnLeegmakenClick(); });
     on(imgBtnLeegmakenBW, &TImage::clicked, [this] { imgBtnLeegmakenClick(); });
@@ -135,6 +136,7 @@ void TfrmMemo::ConnectHandlers()
     on(CursorTimer, &QTimer::timeout, [this] { CursorTimerTimer(); });
     on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
     on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
+    ConnectEditHandlers();
 }
 
 void TfrmMemo::FormCreate()
@@ -313,9 +315,7 @@ void TfrmMemo::CursorTimerTimer()
     } else {
         ShowCaretPos();
     }
-    const bool selection = Memo->SelLength() > 0;
-    for (QAction *item : {Knippen1, Kopieren1, Verwijderen1, Knippen2, Kopieren2, Verwijderen2})
-        item->setEnabled(selection);
+    ApplySelectionRule();
 }
 
 void TfrmMemo::SetMainMenuEnabled(bool enabled)
@@ -373,6 +373,8 @@ bool TfrmMemo::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TopRow && event->type() == QEvent::Resize)
         PlaceTopRow();
+    if (EditEventFilter(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -93,6 +93,29 @@ public:
     void Leegmaken1Click();
     void imgBtnLeegmakenClick();
 
+    // Edit commands, the editor's key and mouse handlers, and the search.
+    void Bewerken1Click();
+    void Ongedaanmaken1Click();
+    void Ongedaanmaken2Click() { Ongedaanmaken1Click(); }
+    void Knippen1Click();
+    void Knippen2Click();
+    void Kopieren1Click();
+    void Kopieren2Click() { Kopieren1Click(); }
+    void Plakken1Click();
+    void Plakken2Click() { Plakken1Click(); }
+    void Verwijderen1Click();
+    void Verwijderen2Click() { Verwijderen1Click(); }
+    void Allesselecteren1Click();
+    void Allesselecteren2Click() { Allesselecteren1Click(); }
+    void MemoKeyDown(int key);
+    void MemoKeyPress();
+    void MemoMouseDown();
+    void MemoEnter();
+    void MM();
+    void txtZoekWoordClick();
+    void txtZoekWoordKeyDown(int key);
+    void imgBtnZoekenClick();
+
     // Keys.
     void CodeKey1Change();
     void imgCodeOpenenClick();
@@ -122,6 +145,11 @@ private:
     void FormClose(CloseAction &Action);
     void CreateMenus();
     void ConnectHandlers();
+    void ConnectEditMenu();
+    void ConnectEditHandlers();
+    bool EditEventFilter(QObject *watched, QEvent *event);
+    bool SearchBoxGivesUp(QKeyEvent *key) const;
+    void ApplySelectionRule();
     void PlaceTopRow();
     void SetBusy(bool busy);
     void SetMainMenuEnabled(bool enabled);

@@ -230,6 +230,14 @@ void TMemo::ClearSelection()
         UserReplace(SelectionFrom(), SelectionTo(), QString());
 }
 
+void TMemo::DeleteNext()
+{
+    if (caret_ == lines_.End())
+        return;
+    const bool atEnd = caret_.col >= lines_.Length(caret_.line);
+    UserReplace(caret_, atEnd ? MemoPos{caret_.line + 1, 0} : MemoPos{caret_.line, caret_.col + 1}, {});
+}
+
 QPoint TMemo::CaretPos() const
 {
     const MemoPos end = SelectionTo();

@@ -61,6 +61,8 @@ public:
     void CopyToClipboard();
     void PasteFromClipboard();
     void ClearSelection();
+    // What Del does with nothing selected: the character after the caret goes, or the line break.
+    void DeleteNext();
     // Line and column of the end of the selection, counted from 0.
     QPoint CaretPos() const;
 

@@ -81,30 +81,23 @@ constexpr qsizetype SurroundingReach = 256;
 } // namespace
 
 // Keys that the editor keeps from the window's shortcuts: the plain editing keys, and of the
-// combinations only the common editing ones, so that Ctrl+E and the like stay the window's.
+// combinations the moves and deletes by words. Del and the clipboard keys are left to a window that
+// has commands for them, which act on the editor; without one they reach the editor as keys.
 bool TMemo::IsEditorKey(const QKeyEvent *key)
 {
     if (!(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        static const std::array plain{Qt::Key_Return,    Qt::Key_Enter,  Qt::Key_Delete,  Qt::Key_Home, Qt::Key_End,
-                                      Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Right,   Qt::Key_Up,   Qt::Key_Down,
-                                      Qt::Key_Tab,       Qt::Key_PageUp, Qt::Key_PageDown};
+        static const std::array plain{Qt::Key_Return,    Qt::Key_Enter, Qt::Key_Home,   Qt::Key_End,
+                                      Qt::Key_Backspace, Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Up,
+                                      Qt::Key_Down,      Qt::Key_Tab,   Qt::Key_PageUp, Qt::Key_PageDown};
+        if (key->key() == Qt::Key_Delete)
+            return key->modifiers() & Qt::ShiftModifier; // Shift+Del cuts, with no command of its own
         return key->key() < Qt::Key_Escape || std::find(plain.begin(), plain.end(), key->key()) != plain.end();
     }
-    static const std::array combined{QKeySequence::Copy,
-                                     QKeySequence::Paste,
-                                     QKeySequence::Cut,
-                                     QKeySequence::Undo,
-                                     QKeySequence::MoveToNextWord,
-                                     QKeySequence::MoveToPreviousWord,
-                                     QKeySequence::SelectNextWord,
-                                     QKeySequence::SelectPreviousWord,
-                                     QKeySequence::MoveToStartOfDocument,
-                                     QKeySequence::MoveToEndOfDocument,
-                                     QKeySequence::SelectStartOfDocument,
-                                     QKeySequence::SelectEndOfDocument,
-                                     QKeySequence::SelectAll,
-                                     QKeySequence::DeleteStartOfWord,
-                                     QKeySequence::DeleteEndOfWord};
+    static const std::array combined{QKeySequence::MoveToNextWord,        QKeySequence::MoveToPreviousWord,
+                                     QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,
+                                     QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+                                     QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+                                     QKeySequence::DeleteStartOfWord,     QKeySequence::DeleteEndOfWord};
     return std::any_of(combined.begin(), combined.end(),
                        [key](QKeySequence::StandardKey edit) { return key->matches(edit); });
 }
@@ -227,11 +220,9 @@ bool TMemo::HandleEditKey(QKeyEvent *event)
              (event->matches(QKeySequence::Delete) || backspace || event->matches(QKeySequence::DeleteEndOfWord) ||
               event->matches(QKeySequence::DeleteStartOfWord)))
         ClearSelection();
-    else if (event->matches(QKeySequence::Delete)) {
-        const bool atEnd = caret_.col >= lines_.Length(caret_.line);
-        if (caret_ != lines_.End())
-            UserReplace(caret_, atEnd ? MemoPos{caret_.line + 1, 0} : MemoPos{caret_.line, caret_.col + 1}, {});
-    } else if (backspace) {
+    else if (event->matches(QKeySequence::Delete))
+        DeleteNext();
+    else if (backspace) {
         if (caret_ != MemoPos{})
             UserReplace(caret_.col > 0 ? MemoPos{caret_.line, caret_.col - 1}
                                        : MemoPos{caret_.line - 1, lines_.Length(caret_.line - 1)},

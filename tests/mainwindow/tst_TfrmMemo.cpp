@@ -448,6 +448,87 @@ private slots:
         QCOMPARE(frmMemo->Memo->Text(), QString("lain text"));
     }
 
+    // The search: only a to z folded, from the caret's line down, no wrap-around, a hit never
+    // across a line break.
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::newRow("abc finds xABCx") << "first\r\nxABCx" << 0 << "abc" << 8 << 3;
+        QTest::newRow("\u00e9 does not find \u00c9") << "caf\u00c9" << 0 << "\u00e9" << 0 << 0;
+        QTest::newRow("the caret below the only hit") << "abc\r\nxyz" << 6 << "abc" << 6 << 0;
+        QTest::newRow("a hit left of the caret") << "abc abc" << 6 << "abc" << 0 << 3;
+        QTest::newRow("again on the hit's line") << "one abc\r\nabc" << 7 << "abc" << 4 << 3;
+        QTest::newRow("an empty search box") << "abc" << 1 << "" << 1 << 0;
+        QTest::newRow("not across a line break") << "ab\r\nc" << 0 << "bc" << 0 << 0;
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, wanted);
+        frmMemo->Memo->SetText(text);
+        frmMemo->Memo->SetSelStart(caret);
+        frmMemo->txtZoekWoord->setText(wanted);
+        frmMemo->txtZoekWoord->setFocus();
+        QTest::keyClick(frmMemo->txtZoekWoord, Qt::Key_Return);
+        QTEST(int(frmMemo->Memo->SelStart()), "start");
+        QTEST(int(frmMemo->Memo->SelLength()), "length");
+        QCOMPARE(frmMemo->Memo->Text(), text);
+    }
+
+    // Del takes the selection, or with none the character after the caret; from the search box the
+    // window's edit keys act on the editor.
+    void deleteAndTheSearchBox()
+    {
+        frmMemo->Memo->SetText("abcdef");
+        frmMemo->Memo->setFocus();
+        frmMemo->Memo->SetSelStart(1);
+        frmMemo->Memo->SetSelLength(2);
+        frmMemo->CursorTimerTimer();
+        QVERIFY(frmMemo->Verwijderen1->isEnabled());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Delete);
+        QCOMPARE(frmMemo->Memo->Text(), QString("adef"));
+        frmMemo->CursorTimerTimer();
+        QVERIFY(!frmMemo->Verwijderen1->isEnabled());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Delete);
+        QCOMPARE(frmMemo->Memo->Text(), QString("aef"));
+
+        frmMemo->txtZoekWoord->setText("Search");
+        frmMemo->txtZoekWoord->setFocus();
+        QTest::keyClick(frmMemo->txtZoekWoord, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->SelLength(), 3);
+        frmMemo->CursorTimerTimer();
+        QTest::keyClick(frmMemo->txtZoekWoord, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("aef"));
+        frmMemo->CursorTimerTimer();
+        QTest::keyClick(frmMemo->txtZoekWoord, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString());
+        QTest::keyClick(frmMemo->txtZoekWoord, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString("aef"));
+        QCOMPARE(frmMemo->txtZoekWoord->text(), QString("Search"));
+    }
+
+    // The Edit menu and its shortcuts stop the poll; the editor's keys keep the items current.
+    void editShortcutsStopThePoll()
+    {
+        frmMemo->Memo->SetText("some text");
+        frmMemo->Memo->setFocus();
+        QVERIFY(frmMemo->CursorTimer->isActive());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!frmMemo->CursorTimer->isActive());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(frmMemo->Kopieren1->isEnabled() && frmMemo->Knippen2->isEnabled());
+        QTest::keyClick(frmMemo->Memo, Qt::Key_X);
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File changed(Save)."));
+        QTest::mouseClick(frmMemo->Memo->viewport(), Qt::LeftButton);
+        QVERIFY(frmMemo->CursorTimer->isActive());
+    }
+
     // Last: the window closes.
     void closeConfirmedDuringARunRestoresNothing()
     {
