@@ -119,8 +119,9 @@ void TfrmMemo::MemoKeyDown(int key)
 {
     ShowCaretPos();
     ApplySelectionRule();
+    // As a shortcut's focus, which selects the search text, so that typing replaces it.
     if (key == Qt::Key_F3)
-        txtZoekWoord->setFocus();
+        txtZoekWoord->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TfrmMemo::MemoKeyPress()
