@@ -80,3 +80,10 @@ public:
         : EArchiveError("The archive cannot hold more entries: its directory is full.")
     {}
 };
+
+// The platform's input-output error: a text channel (the printer's) that fails.
+class EInOutError : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "PrintDialog.h"
 #include "ui_TfrmMemo.h"
 
 #include <QMainWindow>
@@ -54,6 +55,7 @@ public:
     QTimer *Statustimer;
     TOpenDialog OpenDialog;
     TSaveDialog SaveDialog;
+    TPrintDialog PrintDialog;
 
     // Frame.
     void FormShow();
@@ -115,6 +117,7 @@ public:
     void txtZoekWoordClick();
     void txtZoekWoordKeyDown(int key);
     void imgBtnZoekenClick();
+    void Afdrukken1Click();
 
     // Keys.
     void CodeKey1Change();

@@ -4,6 +4,7 @@
 
 #include "CodePageText.h"
 #include "Forms.h"
+#include "QtPrinter.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -56,6 +57,7 @@ void TfrmMemo::ConnectEditHandlers()
     on(Allesselecteren1, &QAction::triggered, [this] { Allesselecteren1Click(); });
     on(Allesselecteren2, &QAction::triggered, [this] { Allesselecteren2Click(); });
     on(imgBtnZoeken, &TImage::clicked, [this] { imgBtnZoekenClick(); });
+    on(Afdrukken1, &QAction::triggered, [this] { Afdrukken1Click(); });
     Memo->installEventFilter(this);
     Memo->viewport()->installEventFilter(this);
     txtZoekWoord->installEventFilter(this);
@@ -183,6 +185,23 @@ void TfrmMemo::imgBtnZoekenClick()
         }
         offset += text.size() + 2;
     }
+}
+
+// Every line of the text, as many times over as the dialog's copies, in one document on the printer
+// that the user chose there.
+void TfrmMemo::Afdrukken1Click()
+{
+    if (!PrintDialog.Execute())
+        return;
+    Clx::TPrinter printer(&PrintDialog.Printer());
+    printer.Title = windowTitle();
+    Clx::TPrinterText channel(printer);
+    channel.Rewrite();
+    const QStringList lines = Memo->Lines();
+    for (int copy = 0; copy < PrintDialog.Copies; ++copy)
+        for (const QString &line : lines)
+            channel.WriteLine(line);
+    channel.CloseFile();
 }
 
 // The window's Edit shortcuts act on the editor also from the search box, which would take them.

@@ -5,8 +5,12 @@
 #include "TfrmMemo.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -527,6 +531,39 @@ private slots:
         QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File changed(Save)."));
         QTest::mouseClick(frmMemo->Memo->viewport(), Qt::LeftButton);
         QVERIFY(frmMemo->CursorTimer->isActive());
+    }
+
+    // Three copies of two lines: the lines three times over in one document, on the printer the
+    // dialog chose (here a PDF file); a cancelled dialog prints nothing.
+    void printing()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the printed text back");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        frmMemo->Memo->SetText("first line\r\nsecond line");
+        TPrintDialog::setNextAnswer(false);
+        frmMemo->Afdrukken1->trigger();
+        QVERIFY(!QFile::exists(pdf));
+        TPrintDialog::setNextAnswer(true, 3, pdf);
+        frmMemo->Afdrukken1->trigger();
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(30000));
+        QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n');
+        lines.removeAll(QString());
+        for (QString &line : lines)
+            line = line.trimmed().remove(u'\f');
+        lines.removeAll(QString());
+        QCOMPARE(lines,
+                 QStringList({"first line", "second line", "first line", "second line", "first line", "second line"}));
+
+        // A printer that cannot take the document: the input-output error, told in a box.
+        TPrintDialog::setNextAnswer(true, 1, dir.filePath(QStringLiteral("no such folder/printed.pdf")));
+        MessageDlg::setNextAnswer(mrOk);
+        frmMemo->Afdrukken1->trigger();
+        QVERIFY2(MessageDlg::lastText().startsWith("I/O error"), qPrintable(MessageDlg::lastText()));
+        QVERIFY(frmMemo->IOFunctions->isEnabled());
     }
 
     // Last: the window closes.

@@ -1,0 +1,79 @@
+#include "QtPrinter.h"
+
+// The exception classes are the program's, seen the same on both sides of the library.
+#pragma GCC visibility push(default)
+#include "Exceptions.h"
+#pragma GCC visibility pop
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrinter>
+
+namespace Clx {
+
+TPrinter::TPrinter(const QPrinter *chosen)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    if (!chosen)
+        return;
+    printer_->setOutputFormat(chosen->outputFormat());
+    printer_->setPrinterName(chosen->printerName());
+    printer_->setOutputFileName(chosen->outputFileName());
+    printer_->setPageLayout(chosen->pageLayout());
+    printer_->setDuplex(chosen->duplex());
+    printer_->setColorMode(chosen->colorMode());
+    printer_->setCopyCount(1);
+}
+
+TPrinter::~TPrinter() = default;
+
+TPrinterText::TPrinterText(TPrinter &printer)
+    : printer_(printer)
+{}
+
+TPrinterText::~TPrinterText()
+{
+    // A channel left open by a failure ends its document; the failure has been raised already.
+    if (painter_ && painter_->isActive())
+        painter_->end();
+}
+
+void TPrinterText::Rewrite()
+{
+    QPrinter &device = printer_.Device();
+    device.setDocName(printer_.Title);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&device))
+        throw EInOutError("I/O error: the printer cannot begin the document");
+    // The text printing of the platform: a fixed-pitch face at 10 points.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    painter_->setFont(font);
+    y_ = 0;
+}
+
+void TPrinterText::WriteLine(const QString &line)
+{
+    if (!painter_ || !painter_->isActive())
+        throw EInOutError("I/O error: the printer's channel is not open");
+    const QFontMetricsF metrics(painter_->font());
+    const QRectF page = painter_->viewport();
+    if (y_ > 0 && y_ + metrics.lineSpacing() > page.height()) {
+        if (!printer_.Device().newPage())
+            throw EInOutError("I/O error: the printer cannot start a new page");
+        y_ = 0;
+    }
+    // What is wider than the page is cut off; only that much of a long line is laid out.
+    const qsizetype fits = qsizetype(page.width() / std::max<qreal>(1, metrics.horizontalAdvance(u'i'))) + 1;
+    painter_->drawText(QPointF(0, y_ + metrics.ascent()), line.left(fits));
+    y_ += metrics.lineSpacing();
+}
+
+void TPrinterText::CloseFile()
+{
+    if (!painter_ || !painter_->end())
+        throw EInOutError("I/O error: the printer cannot end the document");
+    painter_.reset();
+}
+
+} // namespace Clx
