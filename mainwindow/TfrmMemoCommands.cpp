@@ -78,8 +78,6 @@ void TfrmMemo::RunCipherCommand(bool encipher)
     qsizetype total = 0;
     for (const QString &line : *UndoLines)
         total += line.size();
-    // The window shows itself busy before the work begins.
-    Application->ProcessMessages();
     bool fits = true;
     if (total != 0) {
         const int key4 = Scale4->Position();
@@ -130,6 +128,8 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
     // spares it laying out every round's longer line.
     Memo->SelectAll();
     QString text = JoinedWithPumps(Memo->Rows());
+    // The window shows itself busy before the rounds begin; the text is in hand already.
+    Application->ProcessMessages();
     bool changed = false;
     for (int round = 0; round < rounds; ++round) {
         if (encipher && 4 * text.size() > MaxTextLength)

@@ -76,6 +76,8 @@ private slots:
 
     void init()
     {
+        // The second clear that New starts belongs to the test that clicked New.
+        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
         MessageDlg::reset();
         Application->OnProcessMessages = nullptr;
         frmMemo->SetSize(711, 492);
