@@ -158,7 +158,7 @@ private:
     void SetMainMenuEnabled(bool enabled);
     void DrawProgress(QPainter &painter);
     void RunCipherCommand(bool encipher);
-    bool RunRounds(bool encipher, int rounds);
+    bool RunRounds(bool encipher, int rounds, const QStringList &rows);
     void RestoreUndoLines();
     void ShowCaretPos();
     void WriteCrpFile(const QString &fileName);

@@ -75,9 +75,13 @@ void TfrmMemo::RunCipherCommand(bool encipher)
     DisableAll();
     Memo->viewport()->setCursor(Qt::WaitCursor);
     *UndoLines = Memo->Lines();
+    const QStringList rows = Memo->Rows();
+    const bool selection = Memo->SelLength() > 0;
     qsizetype total = 0;
     for (const QString &line : *UndoLines)
         total += line.size();
+    // The window shows itself busy before the work begins; the text is in hand already.
+    Application->ProcessMessages();
     bool fits = true;
     if (total != 0) {
         const int key4 = Scale4->Position();
@@ -86,7 +90,7 @@ void TfrmMemo::RunCipherCommand(bool encipher)
                                               QStringLiteral(" bits codering wilt gebruiken."),
                                           mtInformation, {mbYes, mbNo}, 0) == mrYes;
         if (confirmed)
-            fits = RunRounds(encipher, Memo->SelLength() > 0 ? 0 : key4 + 1);
+            fits = RunRounds(encipher, selection ? 0 : key4 + 1, rows);
     }
     if (!fits) {
         // As after Abort, with the reason on the status bar.
@@ -104,9 +108,10 @@ void TfrmMemo::RunCipherCommand(bool encipher)
     Memo->setFocus();
 }
 
-// Runs the rounds over the whole text, or once over the selection when rounds is 0. Returns false,
-// running nothing more, when a round's result would not fit in the editor.
-bool TfrmMemo::RunRounds(bool encipher, int rounds)
+// Runs the rounds over the whole text (its rows as the command found them), or once over the
+// selection when rounds is 0. Returns false, running nothing more, when a round's result would not
+// fit in the editor.
+bool TfrmMemo::RunRounds(bool encipher, int rounds, const QStringList &rows)
 {
     auto cipher = [this, encipher](const QString &text) {
         return encipher ? CodeLine(text, CipherKey1, CipherKey2, CipherKey3)
@@ -127,9 +132,7 @@ bool TfrmMemo::RunRounds(bool encipher, int rounds)
     // The rounds run on the text in hand; the editor takes the result once, at the end, which
     // spares it laying out every round's longer line.
     Memo->SelectAll();
-    QString text = JoinedWithPumps(Memo->Rows());
-    // The window shows itself busy before the rounds begin; the text is in hand already.
-    Application->ProcessMessages();
+    QString text = JoinedWithPumps(rows);
     bool changed = false;
     for (int round = 0; round < rounds; ++round) {
         if (encipher && 4 * text.size() > MaxTextLength)
