@@ -23,12 +23,6 @@ QByteArray UpperAToZ(QByteArray bytes)
     return bytes;
 }
 
-bool TypesCharacter(const QKeyEvent *key)
-{
-    const QString text = key->text();
-    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t');
-}
-
 } // namespace
 
 // The Edit menu's own click runs before any of its items, the shortcuts' too: it comes first.
@@ -227,7 +221,7 @@ bool TfrmMemo::EditEventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         Application->Guard([this, key] {
             MemoKeyDown(key->key());
-            if (TypesCharacter(key))
+            if (TMemo::TypesCharacter(key))
                 MemoKeyPress();
         });
     } else if (watched == Memo && type == QEvent::FocusIn) {

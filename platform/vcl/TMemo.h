@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QStringList>
 
+class QKeyEvent;
 class QMimeData;
 
 // The editor control: 8-bit text in the system code page, lines without wrapping, both scroll
@@ -77,6 +78,9 @@ public:
     // The caret's rectangle in the viewport, and that of any place.
     QRect CaretRect();
     QRect RectAt(MemoPos pos);
+
+    // Whether a key types a character into the editor (a tab included).
+    static bool TypesCharacter(const QKeyEvent *key);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

@@ -69,12 +69,6 @@ constexpr std::array MoveKeys{
     MoveKey{QKeySequence::SelectEndOfDocument, Move::EndOfText, true},
 };
 
-bool TypesText(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t');
-}
-
 // Characters of the surrounding text that an input method is offered on each side of the caret.
 constexpr qsizetype SurroundingReach = 256;
 
@@ -119,13 +113,19 @@ bool TMemo::event(QEvent *event)
     return QAbstractScrollArea::event(event);
 }
 
+bool TMemo::TypesCharacter(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t');
+}
+
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
     if (HandleMoveKey(event) || HandleEditKey(event)) {
         event->accept();
         return;
     }
-    if (TypesText(event)) {
+    if (TypesCharacter(event)) {
         UserInsert(CodePageText::Representable(event->text()), true);
         event->accept();
         return;
