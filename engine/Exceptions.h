@@ -87,3 +87,10 @@ class EInOutError : public Exception
 public:
     using Exception::Exception;
 };
+
+// The registry store could not be written.
+class ERegistryException : public Exception
+{
+public:
+    using Exception::Exception;
+};

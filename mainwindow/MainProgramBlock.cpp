@@ -5,6 +5,7 @@
 #include "QtIntf.h"
 #include "TNiveau.h"
 #include "TPathDialog.h"
+#include "TSystray.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
@@ -14,6 +15,7 @@ void CreateForms()
 {
     Q_INIT_RESOURCE(quorvelix);
     frmMemo = new TfrmMemo();
+    Application->SetMainForm(frmMemo);
     frmSleutel = new TfrmSleutel();
     Niveau = new TNiveau();
     frmCompressie = new TfrmCompressie();
@@ -36,8 +38,10 @@ void ShowMainForm()
 {
     if (TfrmMemo::StartsOnArchive())
         Application->Guard([] { frmMemo->FormShow(); });
-    else if (frmMemo->windowState() & Qt::WindowMinimized)
-        frmMemo->showMinimized();
-    else
+    else if (frmMemo->windowState() & Qt::WindowMinimized) {
+        // With a notification area the tray icon has taken over already.
+        if (!frmMemo->Systray->IconShown())
+            frmMemo->showMinimized();
+    } else
         frmMemo->show();
 }

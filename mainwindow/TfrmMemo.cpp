@@ -76,7 +76,8 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     TopRow->installEventFilter(this);
     CreateMenus();
     ConnectHandlers();
-    FormCreate();
+    Application->OnException = [this](const QString &message) { ApplicationEventsException(message); };
+    Application->Guard([this] { FormCreate(); });
     CursorTimer->start();
     delayedClear->start();
     Statustimer->start();
@@ -100,6 +101,9 @@ void TfrmMemo::CreateMenus()
     Compressieniveau2 = PopupMenu->addAction(QStringLiteral("Compress"));
     PopupMenu->addSeparator();
     Afsluiten2 = PopupMenu->addAction(QStringLiteral("&Close"));
+    Compressieniveau1 = new QAction(QStringLiteral("Compress"), this);
+    Bestand1->insertAction(Afdrukken1, Compressieniveau1);
+    CreateSystray();
     // The Help menu's own shortcut opens it.
     auto *helpMenu = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
     connect(helpMenu, &QShortcut::activated, this, [this] { MainMenu->setActiveAction(Info1->menuAction()); });
@@ -126,6 +130,8 @@ void TfrmMemo::ConnectHandlers()
     on(imgCodeOpenen, &TImage::clicked, [this] { imgCodeOpenenClick(); });
     on(imgCodeOpslaan, &TImage::clicked, [this] { imgCodeOpslaanClick(); });
     on(Sleutels1, &QAction::triggered, [this] { Sleutels1Click(); });
+    on(Help1, &QAction::triggered, [this] { Help1Click(); });
+    on(Info2, &QAction::triggered, [this] { Info2Click(); });
     on(Coderen1, &QAction::triggered, [this] { Coderen1Click(); });
     on(Decoderen1, &QAction::triggered, [this] { Decoderen1Click(); });
     on(Coderen2, &QAction::triggered, [this] { Coderen2Click(); });
@@ -137,6 +143,7 @@ void TfrmMemo::ConnectHandlers()
     on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
     on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
     ConnectEditHandlers();
+    ConnectOptionHandlers();
 }
 
 void TfrmMemo::FormCreate()
@@ -149,6 +156,8 @@ void TfrmMemo::FormCreate()
         resize(0, 0);
     }
     MemoCompressor = new TCompress();
+    ReadLoadOnStart();
+    const bool startMinimized = ReadStartMinimized();
     CloseConfirmed = false;
     UndoLines = new QStringList();
     MemoClipboard = new Clx::TClipboard();
@@ -162,7 +171,12 @@ void TfrmMemo::FormCreate()
     StatusBar->Panel(4).setText(CreditText);
     MemoIdle = true;
     MemoClosing = false;
-    Application->OnException = [this](const QString &message) { ApplicationEventsException(message); };
+    if (ParamCount() == 0 && startMinimized) {
+        setWindowState(Qt::WindowMinimized);
+        Startgeminimalizeerd1->setChecked(true);
+    }
+    RegisterFileType(QStringLiteral("x"), ParamStr(0));
+    RegisterFileType(QStringLiteral("crp"), ParamStr(0));
 }
 
 void TfrmMemo::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 class QMenu;
 class QTimer;
 class TCompress;
+class TSystray;
 namespace Clx {
 class TClipboard;
 }
@@ -50,6 +51,9 @@ public:
     QAction *Ongedaanmaken2, *Coderen2, *Decoderen2, *Knippen2, *Kopieren2, *Plakken2, *Verwijderen2, *Allesselecteren2;
     QMenu *PopupMenu;
     QAction *Compressieniveau2, *Afsluiten2;
+    // The tray menu's Compress in the File menu, for desktops without a notification area.
+    QAction *Compressieniveau1;
+    TSystray *Systray;
     QTimer *CursorTimer;
     QTimer *delayedClear;
     QTimer *Statustimer;
@@ -119,6 +123,20 @@ public:
     void imgBtnZoekenClick();
     void Afdrukken1Click();
 
+    // Options, file types and the tray menu.
+    void Startgeminimalizeerd1Click();
+    void Ladentijdensopstarten1Click();
+    void RegisterFileType(const QString &Ext, const QString &ExeName);
+    void Compressieniveau2Click();
+    void Bestand1Popup();
+    // The stored options' reading rules.
+    static bool RunValueCountsAsOn(const QString &value);
+    static bool StartMinimizedCountsAsOn(const QString &value);
+
+    // Help and About.
+    void Help1Click();
+    void Info2Click();
+
     // Keys.
     void CodeKey1Change();
     void imgCodeOpenenClick();
@@ -150,6 +168,10 @@ private:
     void ConnectHandlers();
     void ConnectEditMenu();
     void ConnectEditHandlers();
+    void ConnectOptionHandlers();
+    void CreateSystray();
+    void ReadLoadOnStart();
+    bool ReadStartMinimized();
     bool EditEventFilter(QObject *watched, QEvent *event);
     bool SearchBoxGivesUp(QKeyEvent *key) const;
     void ApplySelectionRule();

@@ -1,6 +1,11 @@
 #include "Registry.h"
 
+#include "DesktopEntry.h"
+#include "Exceptions.h"
+#include "FileTypes.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -12,6 +17,7 @@ namespace {
 // QSettings cannot hold an empty name; the key's default value goes under this one.
 const QString DefaultValueName = QStringLiteral("(Default)");
 const QString ShellFolders = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 
 QStringList Parts(const QString &path)
 {
@@ -75,10 +81,62 @@ std::optional<QString> ShellFolder(HKEY root, const QString &key, const QString 
     return std::nullopt;
 }
 
+void Check(QSettings &settings, const QString &name)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw ERegistryException("Failed to set data for '" + name.toStdString() + "'");
+}
+
+// A value under the Run key is the desktop's autostart entry of that name, its Exec line the value's
+// command line.
+std::optional<QString> AutostartEntry(HKEY root, const QString &key, const QString &name)
+{
+    if (root != HKEY_CURRENT_USER || Parts(key).join(u'\\').compare(RunKey, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QString file = name.isEmpty() ? DefaultValueName : name;
+    file.replace(u'/', u'_');
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/") +
+           file + QStringLiteral(".desktop");
+}
+
+// An entry that starts one program reads back as its path in double quotes.
+QString ReadAutostart(const QString &entry)
+{
+    const QStringList arguments = DesktopEntry::SplitExecLine(DesktopEntry::Read(entry, QStringLiteral("Exec")));
+    QStringList quoted;
+    for (const QString &argument : arguments)
+        quoted << u'"' + argument + u'"';
+    return quoted.join(u' ');
+}
+
+// The command line's program and arguments: a quoted path, an unquoted path of an existing file, or
+// arguments separated by blanks.
+QStringList CommandArguments(const QString &value)
+{
+    if (!value.startsWith(u'"') && QFileInfo(value).isFile())
+        return {value};
+    return DesktopEntry::SplitCommandLine(value);
+}
+
+void WriteAutostart(const QString &entry, const QString &name, const QString &value)
+{
+    QDir().mkpath(QFileInfo(entry).path());
+    const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
+                                     {QStringLiteral("Name"), name},
+                                     {QStringLiteral("Exec"), DesktopEntry::ExecLine(CommandArguments(value))},
+                                     {QStringLiteral("Icon"), FileTypes::ProgramIcon()},
+                                     {QStringLiteral("Terminal"), QStringLiteral("false")}};
+    if (!DesktopEntry::Write(entry, keys))
+        throw ERegistryException("Failed to set data for '" + name.toStdString() + "'");
+}
+
 bool ValueStored(HKEY root, const QString &key, const QString &name)
 {
     if (ShellFolder(root, key, name))
         return true;
+    if (const auto entry = AutostartEntry(root, key, name))
+        return QFileInfo::exists(*entry);
     auto settings = Open(root);
     return settings->contains(StoredName(*settings, StoredGroup(*settings, key), name));
 }
@@ -87,23 +145,31 @@ QString ReadValue(HKEY root, const QString &key, const QString &name, const QStr
 {
     if (const auto folder = ShellFolder(root, key, name))
         return *folder;
+    if (const auto entry = AutostartEntry(root, key, name))
+        return QFileInfo::exists(*entry) ? ReadAutostart(*entry) : fallback;
     auto settings = Open(root);
     return settings->value(StoredName(*settings, StoredGroup(*settings, key), name), fallback).toString();
 }
 
 void WriteValue(HKEY root, const QString &key, const QString &name, const QString &value)
 {
+    if (const auto entry = AutostartEntry(root, key, name))
+        return WriteAutostart(*entry, name, value);
     auto settings = Open(root);
     settings->setValue(StoredName(*settings, StoredGroup(*settings, key), name), value);
+    Check(*settings, name);
 }
 
 bool RemoveValue(HKEY root, const QString &key, const QString &name)
 {
+    if (const auto entry = AutostartEntry(root, key, name))
+        return QFile::remove(*entry);
     auto settings = Open(root);
     const QString stored = StoredName(*settings, StoredGroup(*settings, key), name);
     if (!settings->contains(stored))
         return false;
     settings->remove(stored);
+    Check(*settings, name);
     return true;
 }
 
@@ -201,6 +267,13 @@ QStringList TRegistry::GetValueNames() const
         if (name == DefaultValueName)
             name.clear();
     return names;
+}
+
+QStringList TRegistry::GetKeyNames() const
+{
+    auto settings = Open(RootKey);
+    settings->beginGroup(StoredGroup(*settings, current_));
+    return settings->childGroups();
 }
 
 TRegIniFile::TRegIniFile(const QString &FileName, HKEY Root)

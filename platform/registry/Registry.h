@@ -28,6 +28,8 @@ public:
     void WriteString(const QString &Name, const QString &Value);
     bool DeleteValue(const QString &Name);
     QStringList GetValueNames() const;
+    // The keys right below the open key (below the root when none is open).
+    QStringList GetKeyNames() const;
 
 private:
     QString Absolute(const QString &Key) const;

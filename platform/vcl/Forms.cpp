@@ -12,7 +12,9 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     Application = this;
-    for (int i = 0; i < argc; ++i)
+    // The program's own path in full, as the system knows it, whatever the command line said.
+    Params << applicationFilePath();
+    for (int i = 1; i < argc; ++i)
         Params << QString::fromLocal8Bit(argv[i]);
 }
 
@@ -45,7 +47,42 @@ void TApplication::ProcessMessages()
 
 int TApplication::Run()
 {
-    return exec();
+    // A window hidden in the notification area must not end the program when another one closes.
+    setQuitOnLastWindowClosed(false);
+    running_ = true;
+    const int result = exec();
+    running_ = false;
+    return result;
+}
+
+void TApplication::Minimize()
+{
+    if (mainForm_)
+        mainForm_->showMinimized();
+}
+
+void TApplication::Restore()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
+    mainForm_->show();
+    mainForm_->raise();
+    mainForm_->activateWindow();
+}
+
+void TApplication::WatchMainForm(QObject *receiver, QEvent *event)
+{
+    if (!mainForm_ || receiver != mainForm_)
+        return;
+    if (event->type() == QEvent::Close && event->isAccepted() && running_)
+        quit();
+    if (event->type() != QEvent::WindowStateChange || mainForm_->isMinimized() == minimized_)
+        return;
+    minimized_ = mainForm_->isMinimized();
+    const auto handler = minimized_ ? OnMinimize : OnRestore;
+    if (handler)
+        Guard(handler);
 }
 
 void TApplication::HandleException(std::exception_ptr error)
@@ -68,7 +105,9 @@ void TApplication::HandleException(std::exception_ptr error)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        const bool result = QApplication::notify(receiver, event);
+        WatchMainForm(receiver, event);
+        return result;
     } catch (...) {
         HandleException(std::current_exception());
         return false;

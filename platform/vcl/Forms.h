@@ -3,7 +3,9 @@
 #include "Exceptions.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
@@ -21,8 +23,18 @@ public:
     QString Title() const;
     // Processes pending messages when about 10 ms have passed since it last did.
     void ProcessMessages();
-    // Runs the message loop until the main window closes.
+    // Runs the message loop until the main window closes, whatever other windows are open then.
     int Run();
+
+    // The main window: its minimizing and restoring are the application's.
+    void SetMainForm(QWidget *form) { mainForm_ = form; }
+    QWidget *MainForm() const { return mainForm_; }
+    void Minimize();
+    // Brings the minimized or hidden main window back as it was before.
+    void Restore();
+    // Called when the main window has become minimized and when it is no longer.
+    std::function<void()> OnMinimize;
+    std::function<void()> OnRestore;
 
     // OnException gets the exception's message; without a handler the exception ends the program.
     std::function<void(const QString &message)> OnException;
@@ -49,7 +61,12 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    void WatchMainForm(QObject *receiver, QEvent *event);
+
     QString title_;
+    QPointer<QWidget> mainForm_;
+    bool minimized_ = false;
+    bool running_ = false;
 };
 
 extern TApplication *Application;

@@ -1,0 +1,6 @@
+// The Help menu: the help window and the About window.
+#include "TfrmMemo.h"
+
+void TfrmMemo::Help1Click() {}
+
+void TfrmMemo::Info2Click() {}

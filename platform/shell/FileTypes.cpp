@@ -1,0 +1,156 @@
+#include "FileTypes.h"
+
+#include "DesktopEntry.h"
+#include "Exceptions.h"
+#include "MimeAppsList.h"
+#include "Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace FileTypes {
+
+namespace {
+
+const QString IconName = QStringLiteral("quorvelix");
+const QString IconResource = QStringLiteral(":/images/quorvelix.svg");
+
+struct FileType
+{
+    QString extension; // with its dot
+    QString key;
+    QStringList command;
+};
+
+QString DataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+[[noreturn]] void Fail(const QString &path, const QString &error)
+{
+    throw EInOutError(QStringLiteral("Cannot publish the file types: %1: %2").arg(path, error).toStdString());
+}
+
+// Writes the file when its content differs; true when it did.
+bool Update(const QString &path, const QByteArray &content)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return false;
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        Fail(path, file.errorString());
+    return true;
+}
+
+QList<FileType> StoredTypes()
+{
+    TRegistry registry;
+    registry.RootKey = HKEY_CLASSES_ROOT;
+    QList<FileType> types;
+    for (const QString &name : registry.GetKeyNames()) {
+        if (!name.startsWith(u'.') || !registry.OpenKey(u'\\' + name, false))
+            continue;
+        FileType type{name, registry.ReadString(QString()), {}};
+        registry.CloseKey();
+        if (type.key.isEmpty() || !registry.OpenKey(u'\\' + type.key + QStringLiteral("\\shell\\open\\command"), false))
+            continue;
+        type.command = DesktopEntry::SplitCommandLine(registry.ReadString(QString()));
+        registry.CloseKey();
+        if (!type.command.isEmpty())
+            types << type;
+    }
+    return types;
+}
+
+QByteArray Package(const QList<FileType> &types)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    for (const FileType &type : types) {
+        xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(MimeType(type.key).toHtmlEscaped());
+        xml += QStringLiteral("    <comment>%1 file</comment>\n").arg(type.extension.mid(1).toUpper().toHtmlEscaped());
+        xml += QStringLiteral("    <icon name=\"%1\"/>\n").arg(IconName);
+        xml += QStringLiteral("    <glob pattern=\"*%1\" weight=\"80\"/>\n").arg(type.extension.toHtmlEscaped());
+        xml += QStringLiteral("  </mime-type>\n");
+    }
+    return (xml + QStringLiteral("</mime-info>\n")).toUtf8();
+}
+
+// The open command's "%1" is the opened file: the Exec line's %f.
+QByteArray HandlerEntry(const FileType &type)
+{
+    QStringList arguments = type.command;
+    const bool takesFile = arguments.size() > 1 && arguments.last() == QLatin1String("%1");
+    if (takesFile)
+        arguments.removeLast();
+    QByteArray text = "[Desktop Entry]\nType=Application\nName=Quorvelix\n";
+    text += "Exec=" + DesktopEntry::ExecLine(arguments, takesFile ? QStringLiteral("%f") : QString()).toUtf8() + '\n';
+    text += "Icon=" + IconName.toUtf8() + '\n';
+    text += "MimeType=" + MimeType(type.key).toUtf8() + ";\n";
+    text += "NoDisplay=true\nTerminal=false\n";
+    return text;
+}
+
+void Refresh(const QString &tool, const QString &folder)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return;
+    QProcess process;
+    process.start(program, {folder});
+    if (!process.waitForFinished(30000))
+        process.kill(), process.waitForFinished(1000);
+}
+
+} // namespace
+
+QString MimeType(const QString &typeKey)
+{
+    return QStringLiteral("application/x-quorvelix-") + typeKey.toLower();
+}
+
+QString Handler(const QString &typeKey)
+{
+    return QStringLiteral("quorvelix-") + typeKey.toLower() + QStringLiteral(".desktop");
+}
+
+QString ProgramIcon()
+{
+    QFile resource(IconResource);
+    if (resource.open(QIODevice::ReadOnly))
+        Update(DataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + IconName + QStringLiteral(".svg"),
+               resource.readAll());
+    return IconName;
+}
+
+void Publish()
+{
+    const QList<FileType> types = StoredTypes();
+    ProgramIcon();
+    const QString mime = DataHome() + QStringLiteral("/mime");
+    const QString applications = DataHome() + QStringLiteral("/applications");
+    const bool packageChanged = Update(mime + QStringLiteral("/packages/quorvelix.xml"), Package(types));
+    bool handlersChanged = false;
+    MimeAppsList list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/mimeapps.list"));
+    for (const FileType &type : types) {
+        handlersChanged |= Update(applications + u'/' + Handler(type.key), HandlerEntry(type));
+        list.MakeDefault(MimeType(type.key), Handler(type.key));
+    }
+    QString error;
+    if (!list.Save(&error))
+        Fail(QStringLiteral("mimeapps.list"), error);
+    if (packageChanged || !QFileInfo::exists(mime + QStringLiteral("/mime.cache")))
+        Refresh(QStringLiteral("update-mime-database"), mime);
+    if (handlersChanged)
+        Refresh(QStringLiteral("update-desktop-database"), applications);
+}
+
+} // namespace FileTypes

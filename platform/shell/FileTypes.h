@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The file types of the store's HKEY_CLASSES_ROOT as the desktop sees them: a shared-mime-info
+// package, a handler .desktop file per type made default in mimeapps.list, and the program's icon in
+// the icon theme. File managers and GLib read exactly these.
+namespace FileTypes {
+
+// The MIME type and the handler's .desktop file name that a type's key (such as "crpfile") gets.
+QString MimeType(const QString &typeKey);
+QString Handler(const QString &typeKey);
+
+// Puts the program's icon into the user's icon theme when it is not there yet; its icon name.
+QString ProgramIcon();
+
+// Publishes every type of the store that has an open command, and refreshes the desktop's caches
+// when something changed. Throws EInOutError when a file cannot be written.
+void Publish();
+
+} // namespace FileTypes

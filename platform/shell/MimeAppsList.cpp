@@ -1,0 +1,110 @@
+#include "MimeAppsList.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const QString Defaults = QStringLiteral("Default Applications");
+const QString Added = QStringLiteral("Added Associations");
+const QString Removed = QStringLiteral("Removed Associations");
+
+bool IsGroup(const QString &line)
+{
+    return line.trimmed().startsWith(u'[');
+}
+
+QString KeyOf(const QString &line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? QString() : line.left(equals).trimmed();
+}
+
+} // namespace
+
+MimeAppsList::MimeAppsList(const QString &path)
+    : path_(path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        lines_ = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines_.isEmpty() && lines_.last().isEmpty())
+        lines_.removeLast();
+}
+
+// The line after the group's last line; the group is added at the end when missing.
+qsizetype MimeAppsList::GroupEnd(const QString &group)
+{
+    const QString header = u'[' + group + u']';
+    qsizetype start = lines_.indexOf(header);
+    if (start < 0) {
+        lines_ << header;
+        return lines_.size();
+    }
+    qsizetype end = start + 1;
+    while (end < lines_.size() && !IsGroup(lines_[end]))
+        ++end;
+    while (end > start + 1 && lines_[end - 1].trimmed().isEmpty())
+        --end;
+    return end;
+}
+
+qsizetype MimeAppsList::Find(const QString &group, const QString &key) const
+{
+    bool inGroup = false;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        if (IsGroup(lines_[i]))
+            inGroup = lines_[i].trimmed() == u'[' + group + u']';
+        else if (inGroup && KeyOf(lines_[i]) == key)
+            return i;
+    }
+    return -1;
+}
+
+QStringList MimeAppsList::List(qsizetype line) const
+{
+    if (line < 0)
+        return {};
+    return lines_[line].mid(lines_[line].indexOf(u'=') + 1).trimmed().split(u';', Qt::SkipEmptyParts);
+}
+
+void MimeAppsList::Set(const QString &group, const QString &key, const QStringList &handlers)
+{
+    const qsizetype line = Find(group, key);
+    const QString text = key + u'=' + handlers.join(u';') + (handlers.isEmpty() ? QString() : QStringLiteral(";"));
+    if (line >= 0 && lines_[line] == text)
+        return;
+    changed_ = true;
+    if (line >= 0 && handlers.isEmpty())
+        lines_.removeAt(line);
+    else if (line >= 0)
+        lines_[line] = text;
+    else if (!handlers.isEmpty())
+        lines_.insert(GroupEnd(group), text);
+}
+
+void MimeAppsList::MakeDefault(const QString &mimeType, const QString &handler)
+{
+    Set(Defaults, mimeType, {handler});
+    QStringList added = List(Find(Added, mimeType));
+    added.removeAll(handler);
+    added.prepend(handler);
+    Set(Added, mimeType, added);
+    QStringList removed = List(Find(Removed, mimeType));
+    if (removed.removeAll(handler) > 0)
+        Set(Removed, mimeType, removed);
+}
+
+bool MimeAppsList::Save(QString *error)
+{
+    if (!changed_)
+        return true;
+    QSaveFile file(path_);
+    const QByteArray text = (lines_.join(u'\n') + u'\n').toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+        changed_ = false;
+        return true;
+    }
+    *error = file.errorString();
+    return false;
+}

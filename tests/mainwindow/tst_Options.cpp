@@ -1,0 +1,232 @@
+#include "DesktopEntry.h"
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "FileTypes.h"
+#include "GuiTestMain.h"
+#include "Registry.h"
+#include "TSystray.h"
+#include "TestFiles.h"
+#include "TfrmCompressie.h"
+#include "TfrmMemo.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QString RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+QString Classes(const QString &key)
+{
+    TRegistry registry;
+    registry.RootKey = HKEY_CLASSES_ROOT;
+    return registry.OpenKey("\\" + key, false) ? registry.ReadString(QString()) : QString("(missing)");
+}
+
+QString Gio(const QStringList &arguments)
+{
+    QProcess gio;
+    gio.start("gio", arguments);
+    gio.waitForFinished(10000);
+    return QString::fromUtf8(gio.readAllStandardOutput());
+}
+
+QString Autostart()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/Quorvelix.desktop";
+}
+
+QString MimeAppsList()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
+}
+
+// A second main window made as a start makes it, to see what a start reads from the store.
+struct NextStart
+{
+    std::unique_ptr<TfrmMemo> window;
+    explicit NextStart(const QStringList &arguments)
+    {
+        const QStringList params = Application->Params;
+        Application->Params = QStringList{params.first()} + arguments;
+        window = std::make_unique<TfrmMemo>();
+        Application->Params = params;
+    }
+    ~NextStart()
+    {
+        window.reset();
+        Application->OnException = [](const QString &message) { frmMemo->ApplicationEventsException(message); };
+    }
+};
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { MessageDlg::reset(); }
+
+    // The home was empty when the program started.
+    void oneStartPublishesTheFileTypes()
+    {
+        const QString program = ParamStr(0);
+        for (const QString ext : {"x", "crp"}) {
+            QCOMPARE(Classes("." + ext), ext + "file");
+            QCOMPARE(Classes(ext + "file\\DefaultIcon"), program + ",0");
+            QCOMPARE(Classes(ext + "file\\shell\\open\\command"), "\"" + program + "\" \"%1\"");
+        }
+        QTemporaryDir files;
+        const QString crp = files.filePath("letter.crp"), archive = files.filePath("Photos.X");
+        Write(crp, "x");
+        Write(archive, "x");
+        const QString types = Gio({"info", "-a", "standard::content-type", crp, archive});
+        QVERIFY2(types.contains("content-type: application/x-quorvelix-crpfile"), qPrintable(types));
+        QVERIFY2(types.contains("content-type: application/x-quorvelix-xfile"), qPrintable(types));
+        for (const QString type : {"xfile", "crpfile"}) {
+            const QString handlers = Gio({"mime", FileTypes::MimeType(type)});
+            QVERIFY2(handlers.contains("Default application for “" + FileTypes::MimeType(type) +
+                                       "”: " + FileTypes::Handler(type)),
+                     qPrintable(handlers));
+        }
+    }
+
+    void anotherProgramsAssociationIsReplaced()
+    {
+        TRegistry registry;
+        registry.RootKey = HKEY_CLASSES_ROOT;
+        QVERIFY(registry.OpenKey("\\.crp", true));
+        registry.WriteString(QString(), "otherfile");
+        registry.CloseKey();
+        QVERIFY(registry.OpenKey("\\crpfile\\shell\\open\\command", true));
+        registry.WriteString(QString(), "\"/usr/bin/other\" \"%1\"");
+        Write(MimeAppsList(), "[Default Applications]\napplication/x-quorvelix-crpfile=other.desktop;\n");
+        frmMemo->RegisterFileType("crp", ParamStr(0));
+        QCOMPARE(Classes(".crp"), QString("crpfile"));
+        QCOMPARE(Classes("crpfile\\shell\\open\\command"), "\"" + ParamStr(0) + "\" \"%1\"");
+        QVERIFY(Gio({"mime", "application/x-quorvelix-crpfile"})
+                    .contains("Default application for “application/x-quorvelix-crpfile”: quorvelix-crpfile.desktop"));
+    }
+
+    void startMinimizedStoresItsCheckMark()
+    {
+        const TRegIniFile software("Software");
+        QVERIFY(!software.ValueExists("Quorvelix", "startMinimized"));
+        frmMemo->Startgeminimalizeerd1->trigger();
+        QCOMPARE(software.ReadString("Quorvelix", "startMinimized", "-"), QString("1"));
+        frmMemo->Startgeminimalizeerd1->trigger();
+        QCOMPARE(software.ReadString("Quorvelix", "startMinimized", "-"), QString("0"));
+    }
+
+    void loadOnStartIsTheAutostartEntry()
+    {
+        const TRegIniFile run(RunKey);
+        frmMemo->Ladentijdensopstarten1->trigger();
+        QCOMPARE(run.ReadString(QString(), "Quorvelix", QString()), "\"" + ParamStr(0) + "\"");
+        QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(Autostart(), "Exec")), QStringList{ParamStr(0)});
+        QCOMPARE(DesktopEntry::Read(Autostart(), "Icon"), FileTypes::ProgramIcon());
+        frmMemo->Ladentijdensopstarten1->trigger();
+        QVERIFY(!QFileInfo::exists(Autostart()));
+        // Deleting a value that is not there is no failure.
+        frmMemo->Ladentijdensopstarten1->setChecked(true);
+        frmMemo->Ladentijdensopstarten1->trigger();
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+    }
+
+    void storedOptionsAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("runValue");
+        QTest::addColumn<QString>("startMinimized");
+        QTest::addColumn<bool>("argument");
+        QTest::addColumn<bool>("loadOnStart");
+        QTest::addColumn<bool>("minimized");
+        const QString program = "%program%";
+        QTest::newRow("quoted, 1") << "\"" + program + "\""
+                                   << "1" << false << true << true;
+        QTest::newRow("unquoted, 2") << program << "2" << false << true << true;
+        QTest::newRow("a missing file, 0") << "\"/nowhere/quorvelix\""
+                                           << "0" << false << false << false;
+        QTest::newRow("no value, text") << QString() << "yes" << false << false << false;
+        QTest::newRow("an argument given") << "\"" + program + "\""
+                                           << "1" << true << true << false;
+    }
+    void storedOptionsAtTheNextStart()
+    {
+        QFETCH(QString, runValue);
+        QFETCH(QString, startMinimized);
+        QFETCH(bool, argument);
+        QFETCH(bool, loadOnStart);
+        QFETCH(bool, minimized);
+        TRegIniFile run(RunKey);
+        run.DeleteKey(QString(), "Quorvelix");
+        if (!runValue.isEmpty())
+            run.WriteString(QString(), "Quorvelix", runValue.replace("%program%", ParamStr(0)));
+        TRegIniFile("Software").WriteString("Quorvelix", "startMinimized", startMinimized);
+        QTemporaryDir folder;
+        const QString text = folder.filePath("notes.txt");
+        Write(text, "x");
+        NextStart start(argument ? QStringList{text} : QStringList());
+        QCOMPARE(start.window->Ladentijdensopstarten1->isChecked(), loadOnStart);
+        QCOMPARE(start.window->Startgeminimalizeerd1->isChecked(), minimized);
+        QCOMPARE(bool(start.window->windowState() & Qt::WindowMinimized), minimized);
+        run.DeleteKey(QString(), "Quorvelix");
+    }
+
+    // A store that cannot be written reaches the application's handler, which says so.
+    void storeThatCannotBeWritten()
+    {
+        const QString store = RegistryStore::Folder() + "/HKEY_CURRENT_USER.ini";
+        QFile::remove(store);
+        QVERIFY(QDir().mkpath(store));
+        MessageDlg::setNextAnswer(mrOk);
+        frmMemo->Startgeminimalizeerd1->trigger();
+        QVERIFY(frmMemo->Startgeminimalizeerd1->isChecked());
+        QCOMPARE(MessageDlg::lastText(), QString("Failed to set data for 'startMinimized'"));
+        QVERIFY(QDir(store).removeRecursively());
+        frmMemo->Startgeminimalizeerd1->setChecked(false);
+        const QString classes = RegistryStore::Folder() + "/HKEY_CLASSES_ROOT.ini";
+        QVERIFY(QFile::remove(classes));
+        QVERIFY(QDir().mkpath(classes));
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, frmMemo->RegisterFileType("x", ParamStr(0)));
+        QVERIFY(QDir(classes).removeRecursively());
+        frmMemo->RegisterFileType("x", ParamStr(0));
+        QCOMPARE(Classes(".x"), QString("xfile"));
+    }
+
+    void trayMenu()
+    {
+        QCOMPARE(frmMemo->Systray->Hint(), QString("Quorvelix(Compressie, Encryptie)"));
+        QCOMPARE(frmMemo->Systray->PopupMenu(), frmMemo->PopupMenu);
+        frmMemo->Compressieniveau2->trigger();
+        QVERIFY(frmCompressie->isVisible());
+        frmCompressie->hide();
+        MessageDlg::setNextAnswer(mrNo);
+        frmMemo->show();
+        frmMemo->Afsluiten2->trigger();
+        QCOMPARE(MessageDlg::lastText(), QString("Are you sure you want to close Quorvelix ?"));
+        QVERIFY(frmMemo->isVisible());
+    }
+
+    // The offscreen desktop has no notification area: File offers the tray menu's Compress, and
+    // minimizing stays a plain minimize.
+    void withoutANotificationArea()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        emit frmMemo->Bestand1->aboutToShow();
+        QVERIFY(frmMemo->Compressieniveau1->isVisible());
+        frmMemo->Compressieniveau1->trigger();
+        QVERIFY(frmCompressie->isVisible());
+        frmCompressie->hide();
+        frmMemo->showMinimized();
+        QVERIFY(frmMemo->isVisible());
+        QVERIFY(!frmMemo->Systray->IconShown());
+        frmMemo->showNormal();
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestOptions)
+#include "tst_Options.moc"
