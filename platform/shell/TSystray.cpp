@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -75,9 +76,16 @@ void TSystray::SetPopupMenu(QMenu *menu)
     popupMenu_ = menu;
 }
 
+// An icon always shows: the notification area is the only way back to a hidden window.
 QIcon TSystray::ShownIcon() const
 {
-    return icon_.isNull() ? QApplication::windowIcon() : icon_;
+    if (!icon_.isNull())
+        return icon_;
+    if (!QApplication::windowIcon().isNull())
+        return QApplication::windowIcon();
+    if (Application && Application->MainForm() && !Application->MainForm()->windowIcon().isNull())
+        return Application->MainForm()->windowIcon();
+    return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
 }
 
 QString TSystray::ShownHint() const
@@ -144,12 +152,16 @@ void TSystray::DoRightClick()
 }
 
 // Without a notification area the icon could not be clicked: the window stays minimized as usual.
+// The window hides once the minimize that called this is done, which would show it again.
 void TSystray::AppMinimize()
 {
     if (!enabled_ || iconShown_ || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     AddIcon();
-    ShowMainForm(false);
+    QTimer::singleShot(0, this, [this] {
+        if (iconShown_ && MainFormMinimized())
+            ShowMainForm(false);
+    });
 }
 
 void TSystray::AppRestore()
