@@ -8,15 +8,18 @@
 #include "TSystray.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
+#include "TfrmHelp.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
+#include "Tinfo.h"
 
 void CreateForms()
 {
     Q_INIT_RESOURCE(quorvelix);
     frmMemo = new TfrmMemo();
-    Application->SetMainForm(frmMemo);
     frmSleutel = new TfrmSleutel();
+    frmHelp = new TfrmHelp();
+    info = new Tinfo();
     Niveau = new TNiveau();
     frmCompressie = new TfrmCompressie();
     PathDialog = new TPathDialog();

@@ -53,6 +53,9 @@ bool TfrmMemo::StartsOnArchive()
 TfrmMemo::TfrmMemo(QWidget *parent)
     : QMainWindow(parent)
 {
+    // The first window made is the main one, as its creation may already minimize the application.
+    if (!Application->MainForm())
+        Application->SetMainForm(this);
     setupUi(this);
     setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     StatusBar->setPanelWidths({110, 144, 80, 80, 300, 50});
