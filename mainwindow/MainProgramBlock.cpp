@@ -1,6 +1,7 @@
 #include "MainProgramBlock.h"
 
 #include "Forms.h"
+#include "Pictures.h"
 #include "Pump.h"
 #include "QtIntf.h"
 #include "TNiveau.h"
@@ -16,6 +17,8 @@
 void CreateForms()
 {
     Q_INIT_RESOURCE(quorvelix);
+    // Every window shows the program's icon, the one the file types and the autostart entry show.
+    QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     frmMemo = new TfrmMemo();
     frmSleutel = new TfrmSleutel();
     frmHelp = new TfrmHelp();

@@ -81,11 +81,12 @@ std::optional<QString> ShellFolder(HKEY root, const QString &key, const QString 
     return std::nullopt;
 }
 
-void Check(QSettings &settings, const QString &name)
+// A key's default value is named by its key.
+void Check(QSettings &settings, const QString &key, const QString &name)
 {
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw ERegistryException("Failed to set data for '" + name.toStdString() + "'");
+        throw ERegistryException("Failed to set data for '" + (name.isEmpty() ? key : name).toStdString() + "'");
 }
 
 // A value under the Run key is the desktop's autostart entry of that name, its Exec line the value's
@@ -157,7 +158,7 @@ void WriteValue(HKEY root, const QString &key, const QString &name, const QStrin
         return WriteAutostart(*entry, name, value);
     auto settings = Open(root);
     settings->setValue(StoredName(*settings, StoredGroup(*settings, key), name), value);
-    Check(*settings, name);
+    Check(*settings, key, name);
 }
 
 bool RemoveValue(HKEY root, const QString &key, const QString &name)
@@ -169,7 +170,7 @@ bool RemoveValue(HKEY root, const QString &key, const QString &name)
     if (!settings->contains(stored))
         return false;
     settings->remove(stored);
-    Check(*settings, name);
+    Check(*settings, key, name);
     return true;
 }
 
