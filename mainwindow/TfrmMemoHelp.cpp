@@ -1,6 +1,25 @@
-// The Help menu: the help window and the About window.
+// The Help menu: the help window and the About window, both modeless.
+#include "TfrmHelp.h"
 #include "TfrmMemo.h"
+#include "Tinfo.h"
 
-void TfrmMemo::Help1Click() {}
+namespace {
 
-void TfrmMemo::Info2Click() {}
+void ShowInFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void TfrmMemo::Help1Click()
+{
+    ShowInFront(frmHelp);
+}
+
+void TfrmMemo::Info2Click()
+{
+    ShowInFront(info);
+}

@@ -57,7 +57,7 @@ void TfrmSleutel::hideEvent(QHideEvent *event)
 void TfrmSleutel::CentreOnMainWindow()
 {
     if (frmMemo && frmMemo->isVisible())
-        move(frmMemo->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        CentreOn(this, frmMemo);
 }
 
 void TfrmSleutel::ShowCentredOnMainWindow()

@@ -114,6 +114,12 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
+void CentreOn(QWidget *window, const QWidget *on)
+{
+    const QRect frame = window->frameGeometry();
+    window->move(on->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
 QString ParamStr(int index)
 {
     if (!Application || index < 0 || index >= Application->Params.size())

@@ -71,6 +71,9 @@ private:
 
 extern TApplication *Application;
 
+// Places a window at the centre of another, frames included.
+void CentreOn(QWidget *window, const QWidget *on);
+
 QString ParamStr(int index);
 int ParamCount();
 

@@ -1,0 +1,196 @@
+#include "GuiTestMain.h"
+#include "TImage.h"
+#include "TWebLabel.h"
+#include "TfrmHelp.h"
+#include "TfrmMemo.h"
+#include "Tinfo.h"
+#include "VersionRecord.h"
+
+#include <QTest>
+#include <QWindow>
+
+// A version of this test's own, so that the windows show what the running file holds.
+QUORVELIX_VERSION_RECORD({3, 1, 4, 15}, "3.1", "A test", "Test", "tst", "tst_aboutHelp", 0x0413, 1252);
+
+namespace {
+
+void ShowActive(QWidget *window)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->isActiveWindow());
+}
+
+// "Ctrl+E" as the legend spells it: "CTRL-E".
+QString LegendShortcut(const QAction *action)
+{
+    return action->shortcut().toString().toUpper().replace('+', '-');
+}
+
+} // namespace
+
+class TestAboutHelp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        frmMemo->show();
+        ShowActive(frmMemo);
+        QCOMPARE(GetVersionString(), QString("3.1.4.15"));
+        QCOMPARE(frmHelp->lblVersie->text(), QString("Version 2.0"));
+    }
+
+    void init()
+    {
+        for (QWidget *window : {static_cast<QWidget *>(info), static_cast<QWidget *>(frmHelp)})
+            window->hide();
+        frmMemo->activateWindow();
+        QTRY_VERIFY(frmMemo->isActiveWindow());
+    }
+
+    void shortcutsShowTheWindows_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("F1") << int(Qt::NoModifier) << "frmHelp";
+        QTest::newRow("Ctrl+F1") << int(Qt::ControlModifier) << "info";
+    }
+    void shortcutsShowTheWindows()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, window);
+        QWidget *const shown = window == "info" ? static_cast<QWidget *>(info) : frmHelp;
+        QTest::keyClick(frmMemo->Memo, Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+        ShowActive(shown);
+        QVERIFY(!shown->isModal());
+        QVERIFY(!shown->parentWidget());
+        QVERIFY(shown->windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+
+    void aboutShowsProductAndVersion()
+    {
+        info->show();
+        QCOMPARE(info->infoBox->toPlainText().split('\n'),
+                 QStringList({"Quorvelix", "Version " + GetVersionString(), "", "Written by the Quorvelix developers",
+                              "December 2026"}));
+        QCOMPARE(info->WebLabel1->Link(), TWebLabel::DefaultAddress());
+        QCOMPARE(info->WebLabel1->text(), TWebLabel::DefaultAddress());
+        QCOMPARE(info->WebLabel1->LinkTyp(), TURLType::lnHttp);
+        QCOMPARE(info->WebLabel1->font().pixelSize(), 13);
+    }
+
+    // The main window is off while the About window is active, and on again however it closes.
+    void aboutDisablesTheMainWindowUntilClosed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ok") << "ok";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Esc on the window") << "esc";
+        QTest::newRow("Esc on the button") << "esc button";
+        QTest::newRow("title bar's close button") << "title bar";
+        QTest::newRow("close()") << "close";
+    }
+    void aboutDisablesTheMainWindowUntilClosed()
+    {
+        QFETCH(QString, how);
+        frmMemo->Info2Click();
+        ShowActive(info);
+        QVERIFY(!frmMemo->isEnabled());
+        QVERIFY(info->isEnabled());
+        if (how == "ok")
+            QTest::mouseClick(info->Button1, Qt::LeftButton);
+        else if (how == "enter")
+            QTest::keyClick(info, Qt::Key_Return);
+        else if (how == "esc")
+            QTest::keyClick(info, Qt::Key_Escape);
+        else if (how == "esc button")
+            QTest::keyClick(info->Button1, Qt::Key_Escape);
+        else if (how == "title bar")
+            info->windowHandle()->close();
+        else
+            info->close();
+        QVERIFY(!info->isVisible());
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    void aboutDisablesOnEveryActivation()
+    {
+        frmMemo->Info2Click();
+        ShowActive(info);
+        frmMemo->setEnabled(true);
+        frmMemo->Help1Click();
+        ShowActive(frmHelp);
+        info->activateWindow();
+        QTRY_VERIFY(info->isActiveWindow());
+        QVERIFY(!frmMemo->isEnabled());
+        info->close();
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    void helpOpensOnBasicHelpWithTheVersion()
+    {
+        for (int round = 0; round < 2; ++round) {
+            frmMemo->Help1Click();
+            ShowActive(frmHelp);
+            QCOMPARE(frmHelp->PageControlHelp->currentWidget(), frmHelp->tabAlgemeen);
+            QCOMPARE(frmHelp->lblVersie->text(), "Version: " + GetVersionString());
+            QVERIFY(frmMemo->isEnabled());
+            frmHelp->PageControlHelp->setCurrentWidget(frmHelp->TabSheet2);
+            if (round == 0)
+                QTest::mouseClick(frmHelp->btnSluiten, Qt::LeftButton);
+            else
+                QTest::keyClick(frmHelp, Qt::Key_Escape);
+            QVERIFY2(!frmHelp->isVisible(), round ? "Esc" : "Close");
+            // The offscreen platform keeps a hidden window focused; a desktop moves on.
+            frmMemo->activateWindow();
+            QTRY_VERIFY(frmMemo->isActiveWindow());
+        }
+    }
+
+    // The legend names the shortcuts that the main window really has.
+    void legendHints_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("save") << "imgOpslaan"
+                              << "Opslaan CTRL+S";
+        QTest::newRow("open") << "imgOpenen"
+                              << "Openen CTRL+O";
+        QTest::newRow("search") << "imgBtnZoeken"
+                                << "Zoeken naar woord (F3)";
+        QTest::newRow("stop") << "Image1"
+                              << "Stoppen";
+        QTest::newRow("new") << "imgBtnLeegmaken"
+                             << "Leegmaken CTRL+N";
+        QTest::newRow("mail") << "Image2"
+                              << "Mailen";
+        QTest::newRow("encrypt") << "imgBtnCoderen"
+                                 << "Coderen(" + LegendShortcut(frmMemo->Coderen1) + ")";
+        QTest::newRow("decrypt") << "imgButtonDecoderen"
+                                 << "Decoderen(" + LegendShortcut(frmMemo->Decoderen1) + ")";
+        QTest::newRow("open keys") << "Image6"
+                                   << "Sleutel openen";
+        QTest::newRow("save keys") << "Image4"
+                                   << "Sleutel opslaan";
+    }
+    void legendHints()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, hint);
+        const auto *image = frmHelp->tabAlgemeen->findChild<TImage *>(picture);
+        QVERIFY(image);
+        QCOMPARE(image->toolTip(), hint);
+        QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!image->pixmap().isNull());
+    }
+
+    void legendShortcutsAreTheMainWindows()
+    {
+        QCOMPARE(LegendShortcut(frmMemo->Coderen1), QString("CTRL-E"));
+        QCOMPARE(LegendShortcut(frmMemo->Decoderen1), QString("CTRL-D"));
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestAboutHelp)
+#include "tst_AboutHelp.moc"
