@@ -4,11 +4,13 @@
 #include "Pictures.h"
 #include "Pump.h"
 #include "QtIntf.h"
+#include "TMail.h"
 #include "TNiveau.h"
 #include "TPathDialog.h"
 #include "TSystray.h"
 #include "TfrmCompressKey.h"
 #include "TfrmCompressie.h"
+#include "TfrmDelAttach.h"
 #include "TfrmHelp.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
@@ -21,6 +23,8 @@ void CreateForms()
     QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     frmMemo = new TfrmMemo();
     frmSleutel = new TfrmSleutel();
+    Mail = new TMail();
+    frmDelAttach = new TfrmDelAttach();
     frmHelp = new TfrmHelp();
     info = new Tinfo();
     Niveau = new TNiveau();

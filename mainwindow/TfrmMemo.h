@@ -128,6 +128,7 @@ public:
     void Ladentijdensopstarten1Click();
     void RegisterFileType(const QString &Ext, const QString &ExeName);
     void Compressieniveau2Click();
+    void Verzenden1Click();
     void Bestand1Popup();
     // The stored options' reading rules.
     static bool RunValueCountsAsOn(const QString &value);

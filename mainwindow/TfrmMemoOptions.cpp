@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Registry.h"
 #include "ShellApi.h"
+#include "TMail.h"
 #include "TSystray.h"
 #include "TfrmCompressie.h"
 
@@ -95,6 +96,11 @@ void TfrmMemo::CreateSystray()
     Systray->SetPopupMenu(PopupMenu);
 }
 
+void TfrmMemo::Verzenden1Click()
+{
+    Mail->show();
+}
+
 void TfrmMemo::Compressieniveau2Click()
 {
     frmCompressie->show();
@@ -116,4 +122,5 @@ void TfrmMemo::ConnectOptionHandlers()
     on(Compressieniveau2, &QAction::triggered, [this] { Compressieniveau2Click(); });
     on(Compressieniveau1, &QAction::triggered, [this] { Compressieniveau2Click(); });
     on(Bestand1, &QMenu::aboutToShow, [this] { Bestand1Popup(); });
+    on(Verzenden1, &QAction::triggered, [this] { Verzenden1Click(); });
 }

@@ -3,12 +3,15 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -125,4 +128,53 @@ int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, 
         return answer;
     }
     return Show(Msg, DlgType, Buttons);
+}
+
+namespace {
+
+std::deque<std::optional<QString>> inputAnswers;
+QStringList inputPrompts;
+
+} // namespace
+
+void InputQueryDlg::setNextAnswer(const QString &text)
+{
+    inputAnswers.push_back(text);
+}
+
+void InputQueryDlg::setNextCancel()
+{
+    inputAnswers.push_back(std::nullopt);
+}
+
+QStringList InputQueryDlg::promptsAsked()
+{
+    return inputPrompts;
+}
+
+void InputQueryDlg::reset()
+{
+    inputAnswers.clear();
+    inputPrompts.clear();
+}
+
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value)
+{
+    inputPrompts << APrompt;
+    if (!inputAnswers.empty()) {
+        const std::optional<QString> answer = inputAnswers.front();
+        inputAnswers.pop_front();
+        if (answer)
+            Value = *answer;
+        return answer.has_value();
+    }
+    if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
+        std::fprintf(stderr, "An input box came up that no test answered: %s\n", qPrintable(APrompt));
+        std::abort();
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getText(Owner(), ACaption, APrompt, QLineEdit::Normal, Value, &ok);
+    if (ok)
+        Value = answer;
+    return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -34,3 +35,17 @@ public:
 // Shows the message box and returns the button pressed (mrYes, mrNo, ...); closing it gives
 // mrCancel, or mrNo when it has no Cancel button.
 int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+
+// The input box's test seam, in the style of MessageDlg's: each answer is OK with a text, or
+// Cancel; the prompts asked are kept for the test to read.
+class InputQueryDlg
+{
+public:
+    static void setNextAnswer(const QString &text);
+    static void setNextCancel();
+    static QStringList promptsAsked();
+    static void reset();
+};
+
+// Asks for one line of text, starting from Value; on OK, Value is the answer and the result true.
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value);

@@ -1,0 +1,321 @@
+// The send window.
+#include "TMail.h"
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "MailFailure.h"
+#include "MailSettings.h"
+#include "Registry.h"
+#include "TNMSMTP.h"
+#include "TfrmDelAttach.h"
+#include "TfrmMemo.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLocale>
+
+bool SendAborted = false;
+TRegIniFile *SendSettings = nullptr;
+TMail *Mail = nullptr;
+
+namespace {
+
+struct StoredEdit
+{
+    QLineEdit *TMail::*edit;
+    const char *value;
+};
+
+constexpr StoredEdit StoredEdits[] = {
+    {&TMail::edtServername, "OutServername"}, {&TMail::edtUsername, "OutUsername"},       {&TMail::edtName, "OutName"},
+    {&TMail::edtSender, "OutSender"},         {&TMail::edtReplyAdress, "OutReplyadress"},
+};
+
+} // namespace
+
+TMail::TMail(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , NMSMTP(new TNMSMTP(this))
+{
+    setupUi(this);
+    setFixedSize(size());
+    btnVerzenden->setDefault(true);
+    NMSMTP->PostMessage.LocalProgram = MailSettings::XMailer();
+    ConnectHandlers();
+}
+
+void TMail::ConnectHandlers()
+{
+    ConnectHandler(btnVerzenden, &QPushButton::clicked, this, [this] { btnVerzendenClick(); });
+    ConnectHandler(btnBijlagen, &QPushButton::clicked, this, [this] { btnBijlagenClick(); });
+    ConnectHandler(btnAnnuleren, &QPushButton::clicked, this, [this] { btnAnnulerenClick(); });
+    for (const StoredEdit &stored : StoredEdits)
+        (this->*stored.edit)->installEventFilter(this);
+    NMSMTP->OnSuccess = [this] { NMSMTPSuccess(); };
+    NMSMTP->OnInvalidHost = [this](bool &handled) { NMSMTPInvalidHost(handled); };
+    NMSMTP->OnConnectionFailed = [this] { NMSMTPConnectionFailed(); };
+    NMSMTP->OnFailure = [this] { NMSMTPFailure(); };
+    NMSMTP->OnAuthenticationFailed = [this](bool &handled) { NMSMTPAuthenticationFailed(handled); };
+}
+
+void TMail::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (frmMemo && frmMemo->isVisible())
+        CentreOn(this, frmMemo);
+    Application->Guard([this] { FormShow(); });
+}
+
+void TMail::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Application->Guard([this] { FormActivate(); });
+}
+
+// QDialog would turn a close into reject(), which is Cancel here.
+void TMail::closeEvent(QCloseEvent *event)
+{
+    Application->Guard([this] { FormClose(); });
+    event->accept();
+}
+
+// Esc is Cancel.
+void TMail::reject()
+{
+    Application->Guard([this] { btnAnnulerenClick(); });
+}
+
+bool TMail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && !sending_ && isVisible()) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == edtServername)
+                Application->Guard([this] { edtServernameExit(); });
+            else if (watched == edtUsername)
+                Application->Guard([this] { edtUsernameExit(); });
+            else if (watched == edtName)
+                Application->Guard([this] { edtNameExit(); });
+            else if (watched == edtSender)
+                Application->Guard([this] { edtSenderExit(); });
+            else if (watched == edtReplyAdress)
+                Application->Guard([this] { edtReplyAdressExit(); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TMail::SetStatus(const QString &text)
+{
+    StatusBar->showMessage(text);
+}
+
+void TMail::EnableControls()
+{
+    btnVerzenden->setEnabled(true);
+    btnBijlagen->setEnabled(true);
+    pnlHeader->setEnabled(true);
+}
+
+void TMail::Prepare()
+{
+    NMSMTP->Host = edtServername->text();
+    NMSMTP->UserID = edtUsername->text();
+    NMSMTP->PostMessage.FromAddress = edtSender->text();
+    NMSMTP->PostMessage.ToAddress = QStringList{edtOntvanger->text()};
+    NMSMTP->PostMessage.Subject = edtOnderwerp->text() + QChar(0xA0);
+    NMSMTP->PostMessage.FromName = edtName->text();
+    NMSMTP->PostMessage.Date = QLocale().toString(mailDateTime->date(), QLocale::ShortFormat);
+}
+
+bool TMail::FieldsFilled() const
+{
+    for (const QLineEdit *edit :
+         {edtServername, edtUsername, edtName, edtSender, edtReplyAdress, edtOntvanger, edtOnderwerp})
+        if (edit->text().size() < 2)
+            return false;
+    return true;
+}
+
+// A press sends only what it prepared itself: a failed check sends nothing, even over a
+// connection that an earlier press left open.
+void TMail::btnVerzendenClick()
+{
+    pnlHeader->setEnabled(false);
+    btnVerzenden->setEnabled(false);
+    btnBijlagen->setEnabled(false);
+    SendAborted = false;
+    sending_ = true;
+    bool encipheredHere = false;
+    try {
+        Send(encipheredHere);
+    } catch (...) {
+        sending_ = false;
+        SetStatus(MailFailureText(std::current_exception()));
+        EnableControls();
+        // The editor shows again what it showed before the press.
+        if (encipheredHere && frmMemo->Gecodeerd())
+            frmMemo->imgButtonDecoderenClick();
+        throw;
+    }
+    sending_ = false;
+    EnableControls();
+}
+
+void TMail::Send(bool &encipheredHere)
+{
+    Prepare();
+    if (!FieldsFilled()) {
+        SetStatus(QStringLiteral("Not all fields filled in."));
+        return;
+    }
+    if (chkCoderen->isChecked() && !frmMemo->Gecodeerd()) {
+        frmMemo->imgBtnCoderenClick();
+        if (!frmMemo->Gecodeerd())
+            return;
+        encipheredHere = true;
+    }
+    NMSMTP->PostMessage.Body = frmMemo->Memo->Lines();
+    while (!NMSMTP->Connected() && !SendAborted) {
+        Application->ProcessMessages();
+        SetStatus(QStringLiteral("Busy connecting."));
+        NMSMTP->Connect();
+    }
+    if (!NMSMTP->Connected() || edtOntvanger->text().size() < 5) {
+        SetStatus(QStringLiteral("Not all fields filled in."));
+        return;
+    }
+    SetStatus(QStringLiteral("Connected."));
+    NMSMTP->SendMail();
+    if (encipheredHere)
+        frmMemo->imgButtonDecoderenClick();
+    close();
+}
+
+void TMail::btnBijlagenClick()
+{
+    if (NMSMTP->PostMessage.Attachments.isEmpty()) {
+        if (OpenDialog.Execute())
+            NMSMTP->PostMessage.Attachments << QFileInfo(OpenDialog.FileName).absoluteFilePath();
+        return;
+    }
+    frmDelAttach->show();
+}
+
+void TMail::btnAnnulerenClick()
+{
+    btnBijlagen->setEnabled(true);
+    btnVerzenden->setEnabled(true);
+    close();
+}
+
+void TMail::FormShow()
+{
+    delete SendSettings;
+    SendSettings = new TRegIniFile(QStringLiteral("Software"));
+}
+
+void TMail::FormActivate()
+{
+    if (SendSettings) {
+        const MailSettings::KeyTriple key = MailSettings::SendSettingsKey();
+        for (const StoredEdit &stored : StoredEdits)
+            (this->*stored.edit)->setText(MailSettings::Read(*SendSettings, QLatin1String(stored.value), key));
+    }
+    pnlHeader->setEnabled(true);
+    frmMemo->setEnabled(false);
+    QFont bold = Label5->font();
+    bold.setBold(true);
+    Label5->setFont(bold);
+    edtServername->setFocus();
+}
+
+void TMail::FormClose()
+{
+    frmMemo->IOFunctions->setEnabled(true);
+    SendAborted = true;
+    frmMemo->setEnabled(true);
+    if (NMSMTP->Connected())
+        NMSMTP->Disconnect();
+    delete SendSettings;
+    SendSettings = nullptr;
+}
+
+void TMail::NMSMTPSuccess()
+{
+    SetStatus(QStringLiteral("Disconnected"));
+    NMSMTP->Disconnect();
+}
+
+void TMail::NMSMTPInvalidHost(bool &Handled)
+{
+    Handled = true;
+    SendAborted = true;
+}
+
+void TMail::NMSMTPConnectionFailed()
+{
+    SendAborted = true;
+}
+
+void TMail::NMSMTPFailure()
+{
+    SendAborted = true;
+}
+
+void TMail::NMSMTPAuthenticationFailed(bool &Handled)
+{
+    SendAborted = true;
+    if (MessageDlg(QStringLiteral("Incorrect username / password, Retry?."), mtConfirmation, {mbYes, mbNo}, 0) !=
+        mrYes) {
+        Handled = false;
+        return;
+    }
+    const QString caption = QStringLiteral("Incorrect username / password");
+    QString user = NMSMTP->UserID, host;
+    InputQuery(caption, QStringLiteral("Username"), user);
+    InputQuery(caption, QStringLiteral("Servername"), host);
+    NMSMTP->UserID = user;
+    NMSMTP->Host = host;
+    Handled = true;
+}
+
+void TMail::edtServernameExit()
+{
+    NMSMTP->Host = edtServername->text();
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QStringLiteral("OutServername"), edtServername->text(),
+                            MailSettings::SendSettingsKey());
+}
+
+void TMail::edtUsernameExit()
+{
+    NMSMTP->UserID = edtUsername->text();
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QStringLiteral("OutUsername"), edtUsername->text(),
+                            MailSettings::SendSettingsKey());
+}
+
+void TMail::edtNameExit()
+{
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QStringLiteral("OutName"), edtName->text(), MailSettings::SendSettingsKey());
+}
+
+void TMail::edtSenderExit()
+{
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QStringLiteral("OutSender"), edtSender->text(),
+                            MailSettings::SendSettingsKey());
+    edtReplyAdress->setText(edtSender->text());
+}
+
+void TMail::edtReplyAdressExit()
+{
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QStringLiteral("OutReplyadress"), edtReplyAdress->text(),
+                            MailSettings::SendSettingsKey());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "ui_TMail.h"
+
+#include <QDialog>
+
+class TNMSMTP;
+class TRegIniFile;
+
+// Set when a send is to stop trying to connect.
+extern bool SendAborted;
+extern TRegIniFile *SendSettings;
+
+// The send window: the editor's text as one e-mail over SMTP, optionally enciphered first.
+class TMail : public QDialog, public Ui::TMail
+{
+    Q_OBJECT
+
+public:
+    explicit TMail(QWidget *parent = nullptr);
+
+    TNMSMTP *NMSMTP;
+    TOpenDialog OpenDialog;
+
+    void btnVerzendenClick();
+    void btnBijlagenClick();
+    void btnAnnulerenClick();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void NMSMTPSuccess();
+    void NMSMTPInvalidHost(bool &Handled);
+    void NMSMTPConnectionFailed();
+    void NMSMTPFailure();
+    void NMSMTPAuthenticationFailed(bool &Handled);
+    void edtServernameExit();
+    void edtUsernameExit();
+    void edtNameExit();
+    void edtSenderExit();
+    void edtReplyAdressExit();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ConnectHandlers();
+    void Prepare();
+    bool FieldsFilled() const;
+    void Send(bool &encipheredHere);
+    void SetStatus(const QString &text);
+    void EnableControls();
+
+    // The edits' focus leaves count as leaving the edit only while no send runs.
+    bool sending_ = false;
+};
+
+extern TMail *Mail;

@@ -1,0 +1,104 @@
+// The attachment list of the send window.
+#include "TfrmDelAttach.h"
+
+#include "Forms.h"
+#include "TMail.h"
+#include "TNMSMTP.h"
+#include "TfrmMemo.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QShowEvent>
+#include <QTimer>
+
+TfrmDelAttach *frmDelAttach = nullptr;
+
+namespace {
+
+QStringList &Attachments()
+{
+    return Mail->NMSMTP->PostMessage.Attachments;
+}
+
+} // namespace
+
+TfrmDelAttach::TfrmDelAttach(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setupUi(this);
+    setFixedSize(size());
+    btnToevoegen->setDefault(true);
+    PopupMenu = new QMenu(this);
+    Verwijderen1 = PopupMenu->addAction(QStringLiteral("&Verwijderen"));
+    FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    ConnectHandler(btnToevoegen, &QPushButton::clicked, this, [this] { btnToevoegenClick(); });
+    ConnectHandler(btnVerwijderen, &QPushButton::clicked, this, [this] { btnVerwijderenClick(); });
+    ConnectHandler(btnSluiten, &QPushButton::clicked, this, [this] { btnSluitenClick(); });
+    ConnectHandler(Verwijderen1, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
+    ConnectHandler(FileList, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
+    ConnectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+}
+
+void TfrmDelAttach::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && frmMemo && frmMemo->isVisible())
+        CentreOn(this, frmMemo);
+}
+
+void TfrmDelAttach::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Application->Guard([this] { FormActivate(); });
+}
+
+void TfrmDelAttach::reject()
+{
+    Application->Guard([this] { btnSluitenClick(); });
+}
+
+void TfrmDelAttach::FormActivate()
+{
+    FileList->clear();
+    FileList->addItems(Attachments());
+    if (FileList->count() > 0)
+        FileList->setCurrentRow(0);
+    FileList->setFocus();
+}
+
+void TfrmDelAttach::btnToevoegenClick()
+{
+    btnToevoegen->setEnabled(false);
+    if (OpenDialog.Execute())
+        Attachments() << QFileInfo(OpenDialog.FileName).absoluteFilePath();
+    FormActivate();
+    btnToevoegen->setEnabled(true);
+}
+
+// A row that a send has made stale removes nothing.
+void TfrmDelAttach::btnVerwijderenClick()
+{
+    const int row = FileList->currentRow();
+    if (row < 0 || !FileList->currentItem()->isSelected())
+        return;
+    btnVerwijderen->setEnabled(false);
+    if (row < Attachments().size() && Attachments().at(row) == FileList->item(row)->text())
+        Attachments().removeAt(row);
+    FormActivate();
+    btnVerwijderen->setEnabled(FileList->count() > 0);
+}
+
+void TfrmDelAttach::btnSluitenClick()
+{
+    hide();
+}
+
+void TfrmDelAttach::Timer1Timer()
+{
+    Verwijderen1->setEnabled(FileList->count() > 0);
+    btnVerwijderen->setEnabled(FileList->currentRow() >= 0 && FileList->currentItem()->isSelected());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "ui_TfrmDelAttach.h"
+
+#include <QDialog>
+
+class QMenu;
+class QTimer;
+
+// The files that the next message of the send window carries, to add to and remove from. It keeps
+// no list of its own: it edits the send window's.
+class TfrmDelAttach : public QDialog, public Ui::TfrmDelAttach
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDelAttach(QWidget *parent = nullptr);
+
+    QMenu *PopupMenu;
+    QAction *Verwijderen1;
+    QTimer *Timer1;
+    TOpenDialog OpenDialog;
+
+    void FormActivate();
+    void btnToevoegenClick();
+    void btnVerwijderenClick();
+    void btnSluitenClick();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void reject() override;
+};
+
+extern TfrmDelAttach *frmDelAttach;

@@ -1,0 +1,40 @@
+#include "MailCommands.h"
+
+#include "CodePageText.h"
+#include "MailConnection.h"
+
+namespace MailCommands {
+
+QHostAddress Resolve(MailConnection &connection, QString &host, const std::function<void(bool &)> &invalidHost)
+{
+    QHostAddress address;
+    if (connection.Resolve(host, address))
+        return address;
+    bool handled = false;
+    invalidHost(handled);
+    if (handled && connection.Resolve(host, address))
+        return address;
+    throw ESockError(ESockError::Kind::HostNotFound, QStringLiteral("The server %1 was not found.").arg(host));
+}
+
+QByteArray Argument(const QString &text)
+{
+    QByteArray bytes = CodePageText::ToBytes(text);
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    return bytes;
+}
+
+void BadReply(MailConnection &connection, const QByteArray &line)
+{
+    connection.Close();
+    throw ESockError(ESockError::Kind::BadReply,
+                     QStringLiteral("Bad reply from the server: %1").arg(CodePageText::FromBytes(line.left(80))));
+}
+
+void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply)
+{
+    connection.Close();
+    throw ESockError(kind, QStringLiteral("The server refused: %1").arg(reply.left(200)));
+}
+
+} // namespace MailCommands

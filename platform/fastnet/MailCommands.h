@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ESockError.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+
+class MailConnection;
+
+// What the SMTP and POP3 clients share: the host lookup with its one retry, command arguments, and
+// the failures they end in.
+namespace MailCommands {
+
+// The host's address. When it cannot be resolved, `invalidHost` may set Handled (and change the
+// host name it was given) for one more lookup; a second failure, or none handled, throws.
+QHostAddress Resolve(MailConnection &connection, QString &host, const std::function<void(bool &)> &invalidHost);
+
+// A command argument in the code page; a line end in it would start a command of its own.
+QByteArray Argument(const QString &text);
+
+[[noreturn]] void BadReply(MailConnection &connection, const QByteArray &line);
+[[noreturn]] void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply);
+
+} // namespace MailCommands

@@ -1,0 +1,225 @@
+#include "MailConnection.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <utility>
+
+MailConnection::MailConnection(QObject *parent)
+    : QObject(parent)
+    , socket_(new QSslSocket(this))
+{}
+
+MailConnection::~MailConnection() = default;
+
+bool MailConnection::Resolve(const QString &host, QHostAddress &address)
+{
+    if (address.setAddress(host))
+        return true;
+    QEventLoop loop;
+    QHostInfo answer;
+    bool answered = false;
+    const int lookup = QHostInfo::lookupHost(host, &loop, [&](const QHostInfo &info) {
+        answer = info;
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(TimeOut, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!answered) {
+        QHostInfo::abortHostLookup(lookup);
+        return false;
+    }
+    for (const QHostAddress &found : answer.addresses())
+        if (found.protocol() == QAbstractSocket::IPv4Protocol || found.protocol() == QAbstractSocket::IPv6Protocol) {
+            address = found;
+            return true;
+        }
+    return false;
+}
+
+void MailConnection::Fail(ESockError::Kind kind, const QString &message)
+{
+    Close();
+    throw ESockError(kind, message);
+}
+
+void MailConnection::WaitFor(const std::function<bool()> &done, const char *waitingFor)
+{
+    auto pull = [this] {
+        if (socket_->isOpen())
+            buffer_.append(socket_->readAll());
+    };
+    pull();
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(TimeOut);
+    bool timedOut = false, ended = false;
+    auto check = [&] {
+        idle.start();
+        if (done())
+            loop.quit();
+    };
+    connect(&idle, &QTimer::timeout, &loop, [&] { timedOut = true, loop.quit(); });
+    connect(socket_, &QSslSocket::readyRead, &loop, [&] { pull(), check(); });
+    connect(socket_, &QSslSocket::bytesWritten, &loop, check);
+    connect(socket_, &QSslSocket::connected, &loop, check);
+    connect(socket_, &QSslSocket::encrypted, &loop, check);
+    connect(socket_, &QSslSocket::disconnected, &loop, [&] { pull(), ended = true, loop.quit(); });
+    connect(socket_, &QSslSocket::errorOccurred, &loop, [&] { pull(), ended = true, loop.quit(); });
+    // A handler that runs during the wait may close the connection or destroy it.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<MailConnection> alive(this);
+    idle.start();
+    QEventLoop *outer = std::exchange(loop_, &loop);
+    loop.exec();
+    if (!alive)
+        throw ESockError(ESockError::Kind::ConnectionLost, QStringLiteral("The connection was closed."));
+    loop_ = outer;
+    if (done())
+        return;
+    if (timedOut)
+        Fail(ESockError::Kind::TimedOut, QStringLiteral("The server did not answer in time (%1).").arg(waitingFor));
+    if (socket_->error() == QAbstractSocket::ConnectionRefusedError)
+        Fail(ESockError::Kind::ConnectionRefused, QStringLiteral("The server %1 refused the connection.").arg(host_));
+    Fail(ESockError::Kind::ConnectionLost,
+         QStringLiteral("The connection to %1 was lost (%2).").arg(host_, socket_->errorString()));
+}
+
+void MailConnection::Connect(const QHostAddress &address, quint16 port, const QString &host)
+{
+    Close();
+    host_ = host;
+    socket_->connectToHost(address, port);
+    WaitFor([this] { return socket_->state() == QAbstractSocket::ConnectedState; }, "connecting");
+}
+
+void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
+{
+    QSslConfiguration configuration = socket_->sslConfiguration();
+    if (!authorities.isEmpty())
+        configuration.setCaCertificates(authorities);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket_->setSslConfiguration(configuration);
+    socket_->setPeerVerifyName(host_);
+    QStringList problems;
+    auto collect = connect(socket_, &QSslSocket::sslErrors, this, [&problems](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            problems << error.errorString();
+    });
+    socket_->startClientEncryption();
+    try {
+        WaitFor([this] { return socket_->isEncrypted(); }, "the secure connection");
+    } catch (const ESockError &error) {
+        disconnect(collect);
+        if (problems.isEmpty() && error.kind() == ESockError::Kind::TimedOut)
+            throw;
+        throw ESockError(ESockError::Kind::CertificateRefused,
+                         QStringLiteral("The server's certificate does not verify: %1")
+                             .arg(problems.isEmpty() ? QString::fromStdString(error.what()) : problems.join(u' ')));
+    }
+    disconnect(collect);
+}
+
+bool MailConnection::IsOpen() const
+{
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void MailConnection::Close()
+{
+    if (loop_)
+        loop_->quit();
+    buffer_.clear();
+    start_ = 0;
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        socket_->abort();
+}
+
+void MailConnection::Write(const QByteArray &bytes)
+{
+    if (!IsOpen())
+        Fail(ESockError::Kind::ConnectionLost, QStringLiteral("The connection to %1 is closed.").arg(host_));
+    socket_->write(bytes);
+    WaitFor([this] { return socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0; }, "sending");
+}
+
+void MailConnection::WriteLine(const QByteArray &line)
+{
+    Write(line + "\r\n");
+}
+
+qsizetype MailConnection::FindLineEnd(qsizetype from) const
+{
+    return buffer_.indexOf('\n', from);
+}
+
+QByteArray MailConnection::TakeLine(qsizetype end)
+{
+    qsizetype length = end - start_;
+    if (length > 0 && buffer_[end - 1] == '\r')
+        --length;
+    QByteArray line = buffer_.mid(start_, length);
+    start_ = end + 1;
+    // What was read goes once it is most of the buffer, so a long block is not copied again and again.
+    if (start_ > (1 << 20) && start_ > buffer_.size() / 2) {
+        buffer_.remove(0, start_);
+        start_ = 0;
+    }
+    return line;
+}
+
+QByteArray MailConnection::ReadReplyLine()
+{
+    qsizetype end = -1;
+    WaitFor(
+        [&] {
+            end = FindLineEnd(start_);
+            return end >= 0 || buffer_.size() - start_ > MaxReplyLine;
+        },
+        "a reply");
+    if (end < 0 || end - start_ > MaxReplyLine)
+        Fail(ESockError::Kind::BadReply, QStringLiteral("The server's reply is too long."));
+    return TakeLine(end);
+}
+
+QByteArray MailConnection::ReadDotBlock(qsizetype maxBytes)
+{
+    // A server that trickles a message for ever is given up on, as one that sends nothing is.
+    constexpr qint64 MinimumBytesPerSecond = 1024;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray block;
+    qsizetype scanned = start_;
+    for (;;) {
+        if (clock.elapsed() > TimeOut + block.size() * 1000 / MinimumBytesPerSecond)
+            Fail(ESockError::Kind::TimedOut, QStringLiteral("The server sends the message too slowly."));
+        qsizetype end = -1;
+        WaitFor(
+            [&] {
+                end = FindLineEnd(scanned);
+                if (end < 0)
+                    scanned = buffer_.size();
+                return end >= 0 || block.size() + (buffer_.size() - start_) > maxBytes;
+            },
+            "the message");
+        if (end < 0 || block.size() + (end - start_) > maxBytes)
+            Fail(ESockError::Kind::BadReply, QStringLiteral("The message is larger than %1 bytes.").arg(maxBytes));
+        QByteArray line = TakeLine(end);
+        scanned = start_;
+        if (line == ".")
+            return block;
+        if (line.startsWith('.'))
+            line.remove(0, 1);
+        block += line;
+        block += "\r\n";
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ESockError.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+
+#include <functional>
+
+class QEventLoop;
+class QSslSocket;
+
+// One line-based connection to a mail server. Every wait runs a nested event loop, so the
+// application's windows keep answering; a wait that sees no data for TimeOut ms ends in a failure,
+// as does a peer that closes the connection.
+class MailConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MailConnection(QObject *parent = nullptr);
+    ~MailConnection() override;
+
+    int TimeOut = 30000;
+    // The longest reply line taken; a longer one is a bad reply.
+    qsizetype MaxReplyLine = 4096;
+
+    // The address of a host name, or nothing when it cannot be resolved in time.
+    bool Resolve(const QString &host, QHostAddress &address);
+    // Throws ConnectionRefused or TimedOut.
+    void Connect(const QHostAddress &address, quint16 port, const QString &host);
+    // Turns the open connection into TLS, checking the server's certificate against `authorities`
+    // (the system's when empty) and the host name; throws CertificateRefused.
+    void StartTls(const QList<QSslCertificate> &authorities);
+    bool IsOpen() const;
+    void Close();
+
+    void WriteLine(const QByteArray &line);
+    void Write(const QByteArray &bytes);
+    // A reply line without its line end (CR LF or a lone LF).
+    QByteArray ReadReplyLine();
+    // The lines up to a lone "." with the leading dot of ".." lines taken off, joined with CR LF;
+    // a block of more than maxBytes is a bad reply.
+    QByteArray ReadDotBlock(qsizetype maxBytes);
+
+private:
+    // Runs the event loop until `done` holds; throws when the time runs out or the peer leaves.
+    void WaitFor(const std::function<bool()> &done, const char *waitingFor);
+    // The end of the next line in the buffer at or after `from`, or -1.
+    qsizetype FindLineEnd(qsizetype from) const;
+    QByteArray TakeLine(qsizetype end);
+    [[noreturn]] void Fail(ESockError::Kind kind, const QString &message);
+
+    QSslSocket *socket_;
+    QString host_;
+    QByteArray buffer_;
+    qsizetype start_ = 0;
+    QEventLoop *loop_ = nullptr;
+};

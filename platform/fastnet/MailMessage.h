@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The mail message as the SMTP component sends it and as the POP3 component reads it back.
+namespace MailMessage {
+
+// What the send window puts into the SMTP component's message object.
+struct TPostMessage
+{
+    QString FromAddress, FromName;
+    QStringList ToAddress, ToCarbonCopy, ToBlindCarbonCopy;
+    QString Subject, Date, LocalProgram, ReplyTo;
+    QStringList Body;        // one entry per line
+    QStringList Attachments; // full paths of files
+};
+
+// The whole message as it goes out: lines ended by CRLF, not dot-stuffed, without the final ".".
+// Texts become bytes through the code page; a plain message's body starts with one empty line.
+// The copy lists are not written: the SMTP component's envelope carries the recipients.
+// Throws EFOpenError naming the file when an attachment cannot be read.
+QByteArray Compose(const TPostMessage &message, const QString &charset);
+
+struct Attachment
+{
+    QString ProposedName; // exactly as the message proposes it, path parts included
+    QByteArray Content;   // transfer encoding undone
+};
+
+struct Fetched
+{
+    QString Subject; // encoded words decoded; raw 8-bit bytes read through the code page
+    QString From;
+    QStringList Body;
+    QList<Attachment> Attachments; // empty unless asked for
+};
+
+// Reads any bytes as a message: a broken one gives what can be read of it.
+// Body: a single-part message's lines after the header block as received (transfer encoding
+// undone for quoted-printable and base64); of a multipart message, its first text/plain part.
+Fetched Parse(const QByteArray &raw, bool decodeAttachments);
+
+} // namespace MailMessage

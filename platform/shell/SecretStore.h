@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The desktop's secret store (the Secret Service or KWallet, through QtKeychain), where secrets
+// live instead of the settings file. Each call waits for the store in a nested event loop.
+namespace SecretStore {
+
+enum class Status { Done, NotFound, Unavailable };
+
+// The secret filed under `key` for this program.
+Status Read(const QString &key, QString &secret);
+Status Write(const QString &key, const QString &secret);
+Status Remove(const QString &key);
+
+} // namespace SecretStore

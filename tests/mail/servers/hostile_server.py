@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""A POP3 or SMTP server that misbehaves on purpose, for the mail client's robustness tests.
+
+It speaks correct protocol until the client reaches the point MODE is about, then misbehaves there.
+Prints "PORT <n>" on its first line and serves until killed.
+"""
+import argparse
+import asyncio
+import os
+import random
+
+MODES = {
+    "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat"],
+    "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message"],
+}
+HUGE = 5000000000  # more than 32 bits can count
+
+
+def message(n, top=False):
+    head = f"From: sender@localhost\r\nTo: alice@localhost\r\nSubject: message {n}\r\n\r\n".encode()
+    return head if top else head + b"x" * (98 - len(head)) + b"\r\n"  # 100 octets, as STAT says
+
+
+def garbage():
+    # Starts with NUL so it never reads as "+OK" or a reply code; lone CR and LF inside.
+    return b"\x00\xff" + os.urandom(random.randint(16, 512)) + b"\r\x00\n\r"
+
+
+class Conn:
+    def __init__(self, mode, reader, writer):
+        self.mode, self.r, self.w = mode, reader, writer
+
+    async def send(self, data):
+        self.w.write(data.encode() if isinstance(data, str) else data)
+        await self.w.drain()  # waits while the client does not read, so memory stays flat
+
+    async def forever(self, make, delay=0.0):
+        n = 0
+        while True:
+            await self.send(make(n))
+            n += 1
+            await asyncio.sleep(delay)
+
+    async def command(self):
+        line = await self.r.readline()
+        if not line:
+            raise ConnectionResetError
+        words = line.decode("latin-1").split()
+        return (words[0].upper() if words else ""), words[1:]
+
+
+async def pop3(c):
+    await c.send("+OK hostile POP3 ready\r\n")
+    while True:
+        cmd, args = await c.command()
+        n = args[0] if args else "1"
+        size = HUGE if c.mode == "huge-size" else 100
+        if c.mode == "garbage":
+            await c.send(garbage())
+        elif cmd in ("USER", "PASS", "NOOP", "RSET", "DELE"):
+            await c.send("+OK\r\n")
+        elif cmd == "CAPA":
+            await c.send("+OK\r\nUSER\r\nTOP\r\nUIDL\r\n.\r\n")
+        elif cmd == "STAT":
+            await c.send({"huge-size": f"+OK 3 {HUGE}\r\n", "bad-stat": "+OK banana\r\n"}.get(c.mode, "+OK 3 300\r\n"))
+        elif cmd in ("LIST", "UIDL"):
+            value = (lambda i: size) if cmd == "LIST" else (lambda i: f"uid-{i}")
+            await c.send(f"+OK {n} {value(n)}\r\n" if args else
+                         "+OK\r\n" + "".join(f"{i} {value(i)}\r\n" for i in (1, 2, 3)) + ".\r\n")
+        elif cmd in ("RETR", "TOP") and c.mode == "endless-reply":
+            await c.send(b"+OK\r\n" + message(n, top=True))
+            await c.forever(lambda n: b"endless line %d\r\n" % n)
+        elif cmd == "RETR" and c.mode == "close-mid-message":
+            await c.send(b"+OK\r\n" + message(n, top=True)[:-2])
+            return
+        elif cmd == "RETR" and c.mode == "huge-size":
+            await c.send(f"+OK {HUGE} octets\r\n".encode() + message(n, top=True))
+            await c.forever(lambda n: b"slow line %d\r\n" % n, delay=0.05)
+        elif cmd in ("RETR", "TOP"):
+            await c.send(b"+OK\r\n" + message(n, top=cmd == "TOP") + b".\r\n")
+        elif cmd == "QUIT":
+            await c.send("+OK bye\r\n")
+            return
+        else:
+            await c.send("-ERR unknown command\r\n")
+
+
+async def skip_data(c):
+    # Reads the message up to its final "." line without caring about line lengths.
+    tail = b"\r\n"
+    while b"\r\n.\r\n" not in tail:
+        chunk = await c.r.read(65536)
+        if not chunk:
+            raise ConnectionResetError
+        tail = tail[-4:] + chunk
+
+
+async def smtp(c):
+    await c.send("220 localhost hostile ESMTP\r\n")
+    while True:
+        cmd, _ = await c.command()
+        if c.mode == "garbage":
+            await c.send(garbage())
+        elif cmd == "EHLO":
+            await c.send("250-localhost\r\n250 8BITMIME\r\n")
+        elif cmd in ("HELO", "MAIL", "RCPT", "RSET", "NOOP"):
+            await c.send("250 OK\r\n")
+        elif cmd == "DATA":
+            await c.send("354 End data with <CR><LF>.<CR><LF>\r\n")
+            if c.mode == "close-mid-message":
+                await c.r.read(1024)
+                return
+            await skip_data(c)
+            if c.mode == "endless-reply":
+                await c.forever(lambda n: b"250-still going %d\r\n" % n)
+            await c.send("250 OK\r\n")
+        elif cmd == "QUIT":
+            await c.send("221 bye\r\n")
+            return
+        else:
+            await c.send("502 unknown command\r\n")
+
+
+async def serve(protocol, mode, reader, writer):
+    c = Conn(mode, reader, writer)
+    try:
+        if mode == "silent":
+            while await reader.read(65536):
+                pass
+        elif mode == "long-line":
+            await c.send((b"+OK " if protocol == "pop3" else b"220 ") + b"A" * (10 * 2**20))
+            await c.forever(lambda n: b"A" * 65536)
+        else:
+            await (pop3 if protocol == "pop3" else smtp)(c)
+    except (ConnectionError, ValueError):  # ValueError: a client line longer than the reader's limit
+        pass
+    finally:
+        writer.close()
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--protocol", choices=MODES, required=True)
+    parser.add_argument("--mode", required=True)
+    args = parser.parse_args()
+    if args.mode not in MODES[args.protocol]:
+        parser.error(f"{args.protocol} modes: {', '.join(MODES[args.protocol])}")
+    server = await asyncio.start_server(
+        lambda r, w: serve(args.protocol, args.mode, r, w), "127.0.0.1", 0, limit=2**20
+    )
+    print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
+    await server.serve_forever()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())

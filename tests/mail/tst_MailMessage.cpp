@@ -1,0 +1,409 @@
+#include "CodePageText.h"
+#include "Exceptions.h"
+#include "MailMessage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace MailMessage;
+
+namespace {
+
+TPostMessage Plain(const QStringList &body)
+{
+    TPostMessage message;
+    message.FromName = "Jan de Vries";
+    message.FromAddress = "jan@example.org";
+    message.ToAddress = {"piet@example.org"};
+    message.Subject = QString("Hello") + QChar(0xA0);
+    message.LocalProgram = "Quorvelix";
+    message.Date = "15-10-1981";
+    message.Body = body;
+    return message;
+}
+
+// Every character of the code page but the line ends.
+QString CodePageLine()
+{
+    QByteArray bytes;
+    for (int code = 1; code < 256; ++code)
+        if (code != '\r' && code != '\n')
+            bytes += char(code);
+    return CodePageText::FromBytes(bytes);
+}
+
+QByteArray AllBytes()
+{
+    QByteArray bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int code = 0; code < 256; ++code)
+            bytes += char(code);
+    return bytes;
+}
+
+// Bytes with NULs in them, as written.
+template<qsizetype N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+QByteArray HeaderBlock(const QByteArray &message)
+{
+    return message.left(message.indexOf("\r\n\r\n"));
+}
+
+} // namespace
+
+class TestMailMessage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString WriteFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void plainMessageByteForByte()
+    {
+        TPostMessage message = Plain({"first line", "", "price: 5 \u20ac"});
+        message.ToAddress = {"piet@example.org", "kees@example.org"};
+        const QByteArray expected = "From: Jan de Vries<jan@example.org>\r\n"
+                                    "To: piet@example.org,kees@example.org\r\n"
+                                    "Subject: Hello\xA0\r\n"
+                                    "X-Mailer: Quorvelix\r\n"
+                                    "Date: 15-10-1981\r\n"
+                                    "Mime-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=us-ascii\r\n"
+                                    "\r\n"
+                                    "\r\n"
+                                    "first line\r\n"
+                                    "\r\n"
+                                    "price: 5 \x80\r\n";
+        QCOMPARE(Compose(message, "us-ascii"), expected);
+    }
+
+    void replyToOnlyWhenGiven()
+    {
+        TPostMessage message = Plain({"x"});
+        QVERIFY(!Compose(message, "us-ascii").contains("Reply-To"));
+        message.ReplyTo = "jan@example.org";
+        QVERIFY(HeaderBlock(Compose(message, "us-ascii")).contains("\r\nReply-To: jan@example.org\r\n"));
+    }
+
+    void bodyRoundTrips_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::newRow("ascii") << QStringList{"Dear Piet,", "  indented", "", "bye"};
+        QTest::newRow("code page") << QStringList{CodePageLine(), QString(QChar(0xA0)), "\u20ac\u0081\u009d"};
+        QTest::newRow("dots") << QStringList{".", ".leading dot", "..", "end."};
+        QTest::newRow("empty body") << QStringList{};
+        QTest::newRow("one empty line") << QStringList{""};
+        QTest::newRow("empty lines at the end") << QStringList{"text", "", ""};
+        QTest::newRow("carriage return inside") << QStringList{"a\rb", "c\r"};
+        QTest::newRow("16 MiB line") << QStringList{"before", QString(16 * 1024 * 1024, u'x'), "after"};
+    }
+
+    // The receive window drops the first line, the extra empty one, of a plain message and of
+    // the text of one with attachments alike.
+    void bodyRoundTrips()
+    {
+        QFETCH(QStringList, body);
+        for (bool attached : {false, true}) {
+            TPostMessage message = Plain(body);
+            if (attached)
+                message.Attachments = {WriteFile("note.txt", "attached\r\n")};
+            const Fetched fetched = Parse(Compose(message, "us-ascii"), true);
+            QVERIFY(!fetched.Body.isEmpty());
+            QCOMPARE(fetched.Body.first(), QString());
+            QCOMPARE(fetched.Body.mid(1), body);
+            QCOMPARE(fetched.Subject, message.Subject);
+            QCOMPARE(fetched.From, QString("Jan de Vries<jan@example.org>"));
+            QCOMPARE(fetched.Attachments.size(), attached ? 1 : 0);
+        }
+    }
+
+    void attachmentsRoundTrip()
+    {
+        const QByteArray binary = AllBytes();
+        const QString first = WriteFile("all bytes.bin", binary);
+        const QString second = WriteFile("\u00dcberweisung M\u00e4rz \u20ac.txt", "Betrag: 12\n");
+        const QString quoted = WriteFile("say \"hi\".txt", "");
+        TPostMessage message = Plain({"see the files", "--=_Quorvelix_lookalike"});
+        message.Attachments = {first, second, first, quoted};
+        const QByteArray raw = Compose(message, "us-ascii");
+
+        QVERIFY(raw.contains("\r\nContent-Type: multipart/mixed; boundary=\""));
+        QVERIFY(raw.contains("Content-Type: application/octet-stream; name=\"all bytes.bin\"\r\n"
+                             "Content-Transfer-Encoding: base64\r\n"
+                             "Content-Disposition: attachment; filename=\"all bytes.bin\"\r\n\r\n"));
+        QVERIFY(raw.contains("\r\n" + binary.toBase64().left(76) + "\r\n"));
+        QVERIFY(raw.endsWith("--\r\n"));
+        for (const QByteArray &line : raw.split('\n'))
+            QVERIFY2(line.size() <= 77 || line.startsWith("Content-"), line.left(80).constData());
+
+        const Fetched fetched = Parse(raw, true);
+        QCOMPARE(fetched.Body, QStringList({"", "see the files", "--=_Quorvelix_lookalike"}));
+        QCOMPARE(fetched.Attachments.size(), 4);
+        const QStringList names = {"all bytes.bin", "\u00dcberweisung M\u00e4rz \u20ac.txt", "all bytes.bin",
+                                   "say \"hi\".txt"};
+        const QList<QByteArray> contents = {binary, "Betrag: 12\n", binary, ""};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(fetched.Attachments[i].ProposedName, names[i]);
+            QCOMPARE(fetched.Attachments[i].Content, contents[i]);
+        }
+        const Fetched textOnly = Parse(raw, false);
+        QCOMPARE(textOnly.Body, fetched.Body);
+        QVERIFY(textOnly.Attachments.isEmpty());
+    }
+
+    void unreadableAttachmentNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << dir.filePath("no such file.bin");
+        QTest::newRow("folder") << dir.path();
+    }
+
+    void unreadableAttachmentNamesTheFile()
+    {
+        QFETCH(QString, path);
+        TPostMessage message = Plain({"x"});
+        message.Attachments = {WriteFile("fine.txt", "ok"), path};
+        try {
+            Compose(message, "us-ascii");
+            QFAIL("no exception");
+        } catch (const EFOpenError &error) {
+            QCOMPARE(QString::fromStdString(error.Message()), "Cannot open file " + path);
+        }
+    }
+
+    void lineBreaksCannotAddHeaders_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("CR LF") << "Hi\r\nBcc: eve@example.org"
+                               << "Hi Bcc: eve@example.org";
+        QTest::newRow("LF") << "two\nlines"
+                            << "two lines";
+        QTest::newRow("CR") << "two\rlines"
+                            << "two lines";
+        QTest::newRow("blank lines") << "a\r\n\r\n\nb"
+                                     << "a b";
+        // Outside the code page: its low 8 bits would be a line feed.
+        QTest::newRow("U+010A") << "a\u010aBcc: eve@example.org"
+                                << "a Bcc: eve@example.org";
+    }
+
+    void lineBreaksCannotAddHeaders()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, received);
+        TPostMessage message = Plain({"body"});
+        message.Subject = subject;
+        message.FromName = "Jan\r\nX-Evil: 1";
+        message.ToAddress = {"piet@example.org\r\nBcc: eve@example.org"};
+        const QByteArray raw = Compose(message, "us-ascii");
+        const QList<QByteArray> headers = HeaderBlock(raw).split('\n');
+        QCOMPARE(headers.size(), 7);
+        for (const QByteArray &line : headers)
+            QVERIFY2(!line.startsWith("Bcc") && !line.startsWith("X-Evil"), line.constData());
+        const Fetched fetched = Parse(raw, false);
+        QCOMPARE(fetched.Subject, received);
+        QCOMPARE(fetched.Body, QStringList({"", "body"}));
+    }
+
+    void otherMailers_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QByteArray>>("contents");
+
+        QTest::newRow("quoted-printable UTF-8")
+            << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <joerg@example.org>\r\n"
+                          "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= =?UTF-8?B?YXVz?= Berlin\r\n"
+                          "MIME-Version: 1.0\r\n"
+                          "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
+                          "Content-Transfer-Encoding: quoted-printable\r\n"
+                          "\r\n"
+                          "H=C3=A9llo, a soft=\r\n"
+                          " break =E2=82=AC\r\n"
+                          "\r\n"
+                          "=2E end\r\n")
+            << QString("Gr\u00fc\u00dfeaus Berlin") << QString("J\u00f6rg <joerg@example.org>")
+            << QStringList{"H\u00e9llo, a soft break \u20ac", "", ". end"} << QStringList{} << QList<QByteArray>{};
+        QTest::newRow("base64 plain, LF line ends")
+            << QByteArray("Subject: Caf\xe9 \xc3\xa9\n"
+                          "From: a@example.org\n"
+                          "Content-Type: text/plain; charset=windows-1252\n"
+                          "Content-Transfer-Encoding: base64\n"
+                          "\n" +
+                          QByteArray("one\r\ntwo \x80\nthree").toBase64() + "\n")
+            << QString("Caf\u00e9 \u00c3\u00a9") << QString("a@example.org")
+            << QStringList{"one", "two \u20ac", "three"} << QStringList{} << QList<QByteArray>{};
+        QTest::newRow("alternative, text first")
+            << QByteArray("Subject: alt\r\n"
+                          "Content-Type: multipart/alternative; boundary=\"xyz\"\r\n"
+                          "\r\n"
+                          "This is a multi-part message.\r\n"
+                          "--xyz\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n"
+                          "Content-Transfer-Encoding: 8bit\r\n"
+                          "\r\n"
+                          "Gr\xc3\xbc\xc3\x9f"
+                          "e\r\n"
+                          "second\r\n"
+                          "--xyz\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n"
+                          "\r\n"
+                          "<p>Gr&uuml;&szlig;e</p>\r\n"
+                          "--xyz--\r\n")
+            << QString("alt") << QString() << QStringList{"Gr\u00fc\u00dfe", "second"} << QStringList{}
+            << QList<QByteArray>{};
+        QTest::newRow("attachment with a path in its name")
+            << QByteArray("Subject: files\r\n"
+                          "From: Eve <eve@example.org>\r\n"
+                          "Content-Type: multipart/mixed; boundary=b1\r\n"
+                          "\r\n"
+                          "--b1\r\n"
+                          "Content-Type: multipart/alternative; boundary=b2\r\n"
+                          "\r\n"
+                          "--b2\r\n"
+                          "Content-Type: text/plain\r\n"
+                          "\r\n"
+                          "look\r\n"
+                          "--b2--\r\n"
+                          "--b1\r\n"
+                          "Content-Type: application/octet-stream; name=\"../../x\"\r\n"
+                          "Content-Disposition: attachment; filename=\"../../x\"\r\n"
+                          "Content-Transfer-Encoding: base64\r\n"
+                          "\r\n"
+                          "AAEC/w==\r\n"
+                          "--b1\r\n"
+                          "Content-Type: text/plain\r\n"
+                          "Content-Disposition: attachment; filename*=UTF-8''%E2%82%AC%20list.txt\r\n"
+                          "\r\n"
+                          "milk\r\n"
+                          "--b1--\r\n")
+            << QString("files") << QString("Eve <eve@example.org>") << QStringList{"look"}
+            << QStringList{"../../x", "\u20ac list.txt"} << QList<QByteArray>{QByteArray("\0\1\2\xff", 4), "milk"};
+    }
+
+    void otherMailers()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, subject);
+        QFETCH(QString, from);
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, names);
+        QFETCH(QList<QByteArray>, contents);
+        const Fetched fetched = Parse(raw, true);
+        QCOMPARE(fetched.Subject, subject);
+        QCOMPARE(fetched.From, from);
+        QCOMPARE(fetched.Body, body);
+        QCOMPARE(fetched.Attachments.size(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QCOMPARE(fetched.Attachments[i].ProposedName, names[i]);
+            QCOMPARE(fetched.Attachments[i].Content, contents[i]);
+        }
+        QVERIFY(Parse(raw, false).Attachments.isEmpty());
+    }
+
+    void hostileInput_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        const QByteArray multipart = "Subject: s\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+        const QByteArray part = "--b\r\nContent-Type: application/octet-stream; name=\"f\"\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n";
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only an empty line") << QByteArray("\r\n");
+        QTest::newRow("no header block end") << QByteArray("Subject: cut off");
+        QTest::newRow("not a message") << Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+        QTest::newRow("truncated part") << multipart + part.left(part.size() - 4);
+        QTest::newRow("truncated headers") << multipart + "--b\r\nContent-Type: text/pl";
+        QTest::newRow("boundary never comes") << multipart + "just text\r\n";
+        QTest::newRow("no boundary given") << QByteArray("Content-Type: multipart/mixed\r\n\r\n--\r\nx\r\n--\r\n");
+        QTest::newRow("bad base64") << multipart + "--b\r\nContent-Transfer-Encoding: base64\r\n"
+                                                   "Content-Disposition: attachment\r\n\r\n!!@@==A=B\x80\r\n--b--\r\n";
+        QTest::newRow("bad encoded words")
+            << QByteArray("Subject: =?=?=?x?q?=?utf-8?b?!!?= =?utf-8?q?=ZZ?= =?\r\n\r\n");
+        QTest::newRow("NUL bytes") << Bytes("Subject: a\0b\r\nFrom: \0\r\n\r\nx\0y\r\n") + multipart + part;
+        QTest::newRow("10 MB header line") << "Subject: " + QByteArray(10 * 1000 * 1000, 'a') + "\r\n\r\nbody\r\n";
+        QTest::newRow("10 MB encoded word starts") << "Subject: " + QByteArray("=?a").repeated(3 * 1000 * 1000);
+        QTest::newRow("100k parts") << multipart + part.repeated(100 * 1000) + "--b--\r\n";
+        QTest::newRow("2M headers") << QByteArray("a:b\r\n").repeated(2 * 1000 * 1000) + "\r\nx\r\n";
+        QTest::newRow("2M parameters") << "Content-Type: text/plain" + QByteArray(";a=b").repeated(2 * 1000 * 1000) +
+                                              "\r\n\r\nx\r\n";
+        QByteArray nested;
+        for (int level = 0; level < 5000; ++level)
+            nested += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(level) + "\"\r\n\r\n--b" +
+                      QByteArray::number(level) + "\r\n";
+        QTest::newRow("5000 levels deep") << nested;
+        QTest::newRow("embedded message of 1M headers")
+            << multipart + "--b\r\nContent-Type: message/rfc822\r\n\r\n" + QByteArray("a:b\r\n").repeated(1000 * 1000);
+        QTest::newRow("embedded message starting with junk")
+            << multipart + "--b\r\nContent-Type: message/rfc822\r\n\r\njunk\r\n" +
+                   QByteArray("a:b\r\n").repeated(1000 * 1000);
+        QTest::newRow("digest part of 1M headers") << "Content-Type: multipart/digest; boundary=b\r\n\r\n--b\r\n\r\n" +
+                                                          QByteArray("a:b\r\n").repeated(1000 * 1000);
+        QTest::newRow("unknown charset") << QByteArray("Subject: =?x-none?q?a?=\r\nContent-Type: text/plain; "
+                                                       "charset=x-none\r\n\r\n\xff\r\n");
+    }
+
+    // Whatever arrives: an answer, with no crash and no endless work; what can be read is read.
+    void hostileInput()
+    {
+        QFETCH(QByteArray, raw);
+        const Fetched all = Parse(raw, true);
+        const Fetched text = Parse(raw, false);
+        QCOMPARE(text.Body, all.Body);
+        QVERIFY(text.Attachments.isEmpty());
+    }
+
+    void brokenMessagesGiveWhatCanBeRead()
+    {
+        QCOMPARE(Parse(Bytes("Subject: a\0b\r\n\r\nx\0y\r\n"), false).Body,
+                 QStringList({QString("x") + QChar(0) + "y"}));
+        QCOMPARE(Parse("Subject: " + QByteArray(10 * 1000 * 1000, 'a') + "\r\n\r\nbody\r\n", false).Subject.size(),
+                 10 * 1000 * 1000);
+        const QByteArray lost = "Content-Type: multipart/mixed; boundary=b\r\n\r\nno parts\r\nat all\r\n";
+        QCOMPARE(Parse(lost, false).Body, QStringList({"no parts", "at all"}));
+        const QByteArray cut = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b\r\n"
+                               "Content-Disposition: attachment; filename=a\r\nContent-Transfer-Encoding: base64\r\n"
+                               "\r\nQUJD";
+        const Fetched fetched = Parse(cut, true);
+        QCOMPARE(fetched.Body, QStringList({"first"}));
+        QCOMPARE(fetched.Attachments.size(), 1);
+        QCOMPARE(fetched.Attachments[0].Content, QByteArray("ABC"));
+    }
+
+    void oversizedMessagesKeepTheirFirstParts()
+    {
+        const QByteArray part = "--b\r\nContent-Disposition: attachment; filename=f\r\n\r\nabc\r\n";
+        const QByteArray huge = "X-Junk: " + QByteArray(10 * 1000 * 1000, 'j') + "\r\n" +
+                                "Content-Type: multipart/mixed; boundary=b\r\n\r\n" +
+                                "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n" + part.repeated(100 * 1000);
+        const Fetched fetched = Parse(huge, true);
+        QCOMPARE(fetched.Body, QStringList({"hello"}));
+        QVERIFY(fetched.Attachments.size() > 1000);
+        QCOMPARE(fetched.Attachments.first().ProposedName, QString("f"));
+        QCOMPARE(fetched.Attachments[500].Content, QByteArray("abc"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailMessage)
+
+#include "tst_MailMessage.moc"

@@ -1,0 +1,272 @@
+#include "Dialogs.h"
+#include "FileDialogs.h"
+#include "GuiTestMain.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "Registry.h"
+#include "TMail.h"
+#include "TNMPOP3.h"
+#include "TNMSMTP.h"
+#include "TestFiles.h"
+#include "TfrmDelAttach.h"
+#include "TfrmMemo.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+// The send window against the test's SMTP server; what arrived is read back from the mailbox.
+class TestMailSend : public QObject
+{
+    Q_OBJECT
+
+private:
+    MailServers servers;
+
+    void ShowSendWindow()
+    {
+        frmMemo->Verzenden1->setEnabled(true);
+        frmMemo->Verzenden1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(Mail));
+    }
+
+    void Fill(const QString &to, const QString &subject = "Hello")
+    {
+        Mail->edtServername->setText("127.0.0.1");
+        Mail->NMSMTP->Port = servers.SmtpPort();
+        Mail->edtUsername->setText("tester");
+        Mail->edtName->setText("Tester");
+        Mail->edtSender->setText("tester@localhost");
+        Mail->edtReplyAdress->setText("tester@localhost");
+        Mail->edtOntvanger->setText(to);
+        Mail->edtOnderwerp->setText(subject);
+    }
+
+    static QByteArray OnlyMessage(const QString &user, const MailServers &servers)
+    {
+        const QDir inbox(servers.Maildir(user) + "/new");
+        const QStringList files = inbox.entryList(QDir::Files);
+        return files.size() == 1 ? Read(inbox.filePath(files.first())) : QByteArray("<not one message>");
+    }
+
+    QStringList ReceivedBody(const QString &user)
+    {
+        TNMPOP3 pop3;
+        pop3.Host = "127.0.0.1";
+        pop3.Port = servers.Pop3Port();
+        pop3.UserID = user;
+        pop3.Password = MailServers::Password(user);
+        pop3.Connect();
+        pop3.GetMailMessage(pop3.MailCount());
+        pop3.Disconnect();
+        return pop3.MailMessage.Body;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(servers.Ready());
+        frmMemo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
+    }
+
+    void init()
+    {
+        MessageDlg::reset();
+        TFileDialog::reset();
+        frmMemo->Memo->Clear();
+        frmMemo->Scale4->setPosition(1);
+        Mail->chkCoderen->setChecked(false);
+    }
+
+    void cleanup()
+    {
+        if (Mail->isVisible())
+            Mail->btnAnnuleren->click();
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    void plainMessageAsItGoesOut()
+    {
+        QVERIFY(MailServers::Clear("alice"));
+        frmMemo->Memo->SetText("Dear Bob,\r\n.hidden dot\r\nbye");
+        ShowSendWindow();
+        QVERIFY(!frmMemo->isEnabled());
+        Fill("alice@localhost");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Disconnected"));
+        const QByteArray message = OnlyMessage("alice", servers);
+        const QByteArray date = QLocale().toString(QDate(1981, 10, 15), QLocale::ShortFormat).toUtf8();
+        QCOMPARE(message, "From: Tester<tester@localhost>\r\nTo: alice@localhost\r\nSubject: Hello\xA0\r\n"
+                          "X-Mailer: " +
+                              MailSettings::XMailer().toUtf8() + "\r\nDate: " + date +
+                              "\r\nMime-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n"
+                              "Dear Bob,\r\n.hidden dot\r\nbye\r\n");
+        QCOMPARE(ReceivedBody("alice"), QStringList({"", "Dear Bob,", ".hidden dot", "bye"}));
+        QVERIFY(!Mail->NMSMTP->Connected());
+    }
+
+    void encryptBeforeSending()
+    {
+        QVERIFY(MailServers::Clear("bob"));
+        frmMemo->Memo->SetText("secret plans");
+        ShowSendWindow();
+        Fill("bob@localhost");
+        Mail->chkCoderen->setChecked(true);
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY(!Mail->isVisible());
+        const QStringList body = ReceivedBody("bob");
+        QCOMPARE(body.size(), 2);
+        QVERIFY(frmMemo->RegelGecodeerd(body.at(1)));
+        QCOMPARE(frmMemo->Memo->Text(), QString("secret plans"));
+    }
+
+    void keyFourQuestionAnsweredNoSendsNothing()
+    {
+        QVERIFY(MailServers::Clear("bob"));
+        frmMemo->Memo->SetText("secret plans");
+        frmMemo->Scale4->setPosition(3);
+        ShowSendWindow();
+        Fill("bob@localhost");
+        Mail->chkCoderen->setChecked(true);
+        MessageDlg::setNextAnswer(mrNo);
+        Mail->btnVerzenden->click();
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(Mail->isVisible());
+        QVERIFY(!Mail->NMSMTP->Connected());
+        QVERIFY(Mail->btnVerzenden->isEnabled() && Mail->btnBijlagen->isEnabled());
+        QCOMPARE(frmMemo->Memo->Text(), QString("secret plans"));
+        QCOMPARE(servers.MessageCount("bob"), 0);
+    }
+
+    // The short recipient leaves the connection open; a failed check then sends nothing over it,
+    // and a longer recipient sends this press's message without connecting again.
+    void shortRecipientThenLonger()
+    {
+        QVERIFY(MailServers::Clear("carol"));
+        frmMemo->Memo->SetText("first text");
+        ShowSendWindow();
+        Fill("abc");
+        Mail->btnVerzenden->click();
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Not all fields filled in."));
+        QVERIFY(Mail->NMSMTP->Connected());
+        Mail->edtOntvanger->setText("carol@localhost");
+        Mail->edtOnderwerp->setText("");
+        Mail->btnVerzenden->click();
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Not all fields filled in."));
+        QCOMPARE(servers.MessageCount("carol"), 0);
+        frmMemo->Memo->SetText("second text");
+        Mail->edtOnderwerp->setText("Second");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY(!Mail->isVisible());
+        QVERIFY(OnlyMessage("carol", servers).contains("Subject: Second\xA0"));
+        QCOMPARE(ReceivedBody("carol"), QStringList({"", "second text"}));
+    }
+
+    void failuresAreTold_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("host not found") << "nowhere.invalid"
+                                        << "Failed: server not found.";
+        QTest::newRow("nobody listening") << "127.0.0.1:closed"
+                                          << "Failed: the server refused the connection.";
+    }
+    void failuresAreTold()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, status);
+        frmMemo->Memo->SetText("kept");
+        ShowSendWindow();
+        Fill("dave@localhost");
+        if (host.endsWith(":closed")) {
+            Mail->NMSMTP->Port = HostileServer("smtp", "silent").Port();
+            host = "127.0.0.1";
+        }
+        Mail->edtServername->setText(host);
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        QCOMPARE(Mail->StatusBar->currentMessage(), status);
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(Mail->btnVerzenden->isEnabled() && Mail->btnBijlagen->isEnabled() && Mail->pnlHeader->isEnabled());
+        QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
+    }
+
+    void settingsStoredEnciphered()
+    {
+        ShowSendWindow();
+        Mail->edtServername->setFocus();
+        Mail->edtServername->setText("smtp.example.org");
+        Mail->edtSender->setFocus(Qt::TabFocusReason);
+        Mail->edtSender->setText("me@example.org");
+        Mail->edtName->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Mail->edtReplyAdress->text(), QString("me@example.org"));
+        TRegIniFile store("Software");
+        const QString stored = store.ReadString("Quorvelix", "OutServername", QString());
+        QVERIFY(!stored.isEmpty() && !stored.contains("example"));
+        QCOMPARE(MailSettings::Read(store, "OutServername", MailSettings::SendSettingsKey()),
+                 QString("smtp.example.org"));
+        QVERIFY(store.ReadString("Quorvelix", "OutReplyadress", QString()).isEmpty());
+        Mail->edtServername->setText("typed over");
+        Mail->FormActivate();
+        QCOMPARE(Mail->edtServername->text(), QString("smtp.example.org"));
+        QCOMPARE(Mail->edtSender->text(), QString("me@example.org"));
+    }
+
+    void attachmentsTravelWithTheMessage()
+    {
+        QVERIFY(MailServers::Clear("erin"));
+        QTemporaryDir files;
+        const QString first = Write(files.filePath("first.bin"), QByteArray("\x00\x01\xff binary", 10));
+        const QString second = Write(files.filePath("second.txt"), "second");
+        frmMemo->Memo->SetText("see attached");
+        ShowSendWindow();
+        TFileDialog::setNextFileName(first);
+        Mail->btnBijlagen->click();
+        QCOMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList{first});
+        Mail->btnBijlagen->click();
+        QVERIFY(QTest::qWaitForWindowActive(frmDelAttach));
+        TFileDialog::setNextFileName(second);
+        frmDelAttach->btnToevoegen->click();
+        TFileDialog::setNextFileName(first);
+        frmDelAttach->btnToevoegen->click();
+        QCOMPARE(frmDelAttach->FileList->count(), 3);
+        frmDelAttach->FileList->setCurrentRow(1);
+        QTRY_VERIFY(frmDelAttach->btnVerwijderen->isEnabled());
+        frmDelAttach->btnVerwijderen->click();
+        QCOMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList({first, first}));
+        QCOMPARE(frmDelAttach->FileList->currentRow(), 0);
+        frmDelAttach->btnSluiten->click();
+        Mail->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        Fill("erin@localhost");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY(!Mail->isVisible());
+        QVERIFY(Mail->NMSMTP->PostMessage.Attachments.isEmpty());
+        // The list still shows its rows until it is activated again; removing one removes nothing.
+        frmDelAttach->FileList->setCurrentRow(0);
+        frmDelAttach->btnVerwijderenClick();
+
+        QTemporaryDir saved;
+        TNMPOP3 pop3;
+        pop3.Host = "127.0.0.1";
+        pop3.Port = servers.Pop3Port();
+        pop3.UserID = "erin";
+        pop3.Password = MailServers::Password("erin");
+        pop3.AttachFilePath = saved.path();
+        int asked = 0;
+        pop3.OnDecodeStart = [&](QString &name) { name = QString::number(++asked) + "-" + name; };
+        pop3.Connect();
+        pop3.GetMailMessage(1);
+        pop3.Disconnect();
+        QCOMPARE(asked, 2);
+        QCOMPARE(Read(saved.filePath("1-first.bin")), QByteArray("\x00\x01\xff binary", 10));
+        QCOMPARE(Read(saved.filePath("2-first.bin")), QByteArray("\x00\x01\xff binary", 10));
+        QCOMPARE(pop3.MailMessage.Body.mid(0, 2), QStringList({"", "see attached"}));
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestMailSend)
+#include "tst_MailSend.moc"

@@ -1,0 +1,25 @@
+#!/bin/bash
+# Runs CMD on a session bus of its own whose Secret Service is a fresh, unlocked gnome-keyring; exits with
+# CMD's status. The keyring lives in a temp folder with a random password, so the user's own is never touched.
+set -euo pipefail
+(($#)) || { echo "usage: $0 CMD..." >&2; exit 2; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+mkdir -m 700 "$dir/data" "$dir/run"
+status=0
+dbus-run-session -- bash -c '
+    set -euo pipefail
+    # Only the daemon sees these folders; CMD keeps its own environment.
+    head -c 24 /dev/urandom | base64 | tr -d "\n" |
+        XDG_DATA_HOME="$0/data" XDG_RUNTIME_DIR="$0/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    # The daemon takes its bus name a moment after it returns; a call before that would have the bus start
+    # a second, locked keyring.
+    for ((i = 0; i < 250; i++)); do
+        dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q true && exec "$@"
+        sleep 0.02
+    done
+    echo "with-keyring: gnome-keyring did not appear on the bus" >&2
+    exit 1
+' "$dir" "$@" || status=$?
+exit $status
