@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Test)
 
 
 function(quorvelix_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_TEST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -11,6 +11,10 @@ function(quorvelix_add_test name)
         QUORVELIX_CORPUS_DIR="${QUORVELIX_CORPUS_DIR}"
         QUORVELIX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # NO_TEST: the caller runs the program in CTest entries of its own.
+    if(ARG_NO_TEST)
+        return()
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(timeout 300)
     if(ARG_TIMEOUT)

@@ -15,6 +15,7 @@
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
 #include "Tinfo.h"
+#include "TmailOntvangen.h"
 
 void CreateForms()
 {
@@ -24,6 +25,7 @@ void CreateForms()
     frmMemo = new TfrmMemo();
     frmSleutel = new TfrmSleutel();
     Mail = new TMail();
+    mailOntvangen = new TmailOntvangen();
     frmDelAttach = new TfrmDelAttach();
     frmHelp = new TfrmHelp();
     info = new Tinfo();

@@ -7,8 +7,10 @@
 #include "Pictures.h"
 #include "QtIntf.h"
 #include "TCompress.h"
+#include "TNMPOP3.h"
 #include "TfrmCompressie.h"
 #include "TfrmSleutel.h"
+#include "TmailOntvangen.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -259,6 +261,8 @@ void TfrmMemo::FormClose(CloseAction &Action)
     StatusBar->Panel(0).setText(QStringLiteral("Closing..."));
     MemoClosing = true;
     CloseConfirmed = true;
+    // A server that does not take the QUIT fails this close; the next poll closes without asking.
+    mailOntvangen->NMPOP3->Disconnect();
     Action = CloseAction::Free;
 }
 

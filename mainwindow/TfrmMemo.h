@@ -129,6 +129,7 @@ public:
     void RegisterFileType(const QString &Ext, const QString &ExeName);
     void Compressieniveau2Click();
     void Verzenden1Click();
+    void mnuOntvangenClick();
     void Bestand1Popup();
     // The stored options' reading rules.
     static bool RunValueCountsAsOn(const QString &value);

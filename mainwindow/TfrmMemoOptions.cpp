@@ -8,6 +8,7 @@
 #include "TMail.h"
 #include "TSystray.h"
 #include "TfrmCompressie.h"
+#include "TmailOntvangen.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -96,6 +97,11 @@ void TfrmMemo::CreateSystray()
     Systray->SetPopupMenu(PopupMenu);
 }
 
+void TfrmMemo::mnuOntvangenClick()
+{
+    mailOntvangen->show();
+}
+
 void TfrmMemo::Verzenden1Click()
 {
     Mail->show();
@@ -123,4 +129,5 @@ void TfrmMemo::ConnectOptionHandlers()
     on(Compressieniveau1, &QAction::triggered, [this] { Compressieniveau2Click(); });
     on(Bestand1, &QMenu::aboutToShow, [this] { Bestand1Popup(); });
     on(Verzenden1, &QAction::triggered, [this] { Verzenden1Click(); });
+    on(mnuOntvangen, &QAction::triggered, [this] { mnuOntvangenClick(); });
 }

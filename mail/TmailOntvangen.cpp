@@ -1,0 +1,439 @@
+// The receive window.
+#include "TmailOntvangen.h"
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "MailFailure.h"
+#include "MailSettings.h"
+#include "Registry.h"
+#include "SecretStore.h"
+#include "TMail.h"
+#include "TNMPOP3.h"
+#include "TfrmMemo.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+bool ReceiveAborted = false;
+bool OpeningMessage = false;
+TRegIniFile *ReceiveSettings = nullptr;
+TmailOntvangen *mailOntvangen = nullptr;
+
+namespace {
+
+// The POP3 password lives in the desktop's secret store under this name, never in the settings.
+const QString PasswordKey = QStringLiteral("InPassword");
+
+} // namespace
+
+TmailOntvangen::TmailOntvangen(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , NMPOP3(new TNMPOP3(this))
+{
+    setupUi(this);
+    setFixedSize(size());
+    mailpopUpMenu = new QMenu(this);
+    Beantwoorden1 = mailpopUpMenu->addAction(QStringLiteral("&Beantwoorden"));
+    Verwijderen = mailpopUpMenu->addAction(QStringLiteral("Ver&wijderen"));
+    listBerichten->setContextMenuPolicy(Qt::CustomContextMenu);
+    CloseTimer = new QTimer(this);
+    CloseTimer->setInterval(10000);
+    SaveDialog.Filter = QStringLiteral("*.*");
+    ConnectHandlers();
+    FormCreate();
+}
+
+void TmailOntvangen::ConnectHandlers()
+{
+    ConnectHandler(btnOphalen, &QPushButton::clicked, this, [this] { btnOphalenClick(); });
+    ConnectHandler(btnSluiten, &QPushButton::clicked, this, [this] { btnSluitenClick(); });
+    ConnectHandler(listBerichten, &QListWidget::itemDoubleClicked, this, [this] { listBerichtenDblClick(); });
+    ConnectHandler(listBerichten, &QWidget::customContextMenuRequested, this, [this] {
+        mailpopUpMenuPopup();
+        mailpopUpMenu->popup(QCursor::pos());
+    });
+    ConnectHandler(Beantwoorden1, &QAction::triggered, this, [this] { Beantwoorden1Click(); });
+    ConnectHandler(Verwijderen, &QAction::triggered, this, [this] { VerwijderenClick(); });
+    ConnectHandler(CloseTimer, &QTimer::timeout, this, [this] { CloseTimerTimer(); });
+    ConnectHandler(edtUsername, &QLineEdit::textChanged, this, [this] { edtUsernameChange(); });
+    ConnectHandler(edtPassword, &QLineEdit::textChanged, this, [this] { edtPasswordChange(); });
+    edtServername->installEventFilter(this);
+    listBerichten->installEventFilter(this);
+    NMPOP3->OnInvalidHost = [this](bool &handled) { NMPOP3InvalidHost(handled); };
+    NMPOP3->OnAuthenticationFailed = [this](bool &handled) { NMPOP3AuthenticationFailed(handled); };
+    NMPOP3->OnDisconnect = [this] { NMPOP3Disconnect(); };
+    NMPOP3->OnFailure = [this] { NMPOP3Failure(); };
+    NMPOP3->OnDecodeStart = [this](QString &name) { NMPOP3DecodeStart(name); };
+}
+
+void TmailOntvangen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (frmMemo && frmMemo->isVisible())
+        CentreOn(this, frmMemo);
+    Application->Guard([this] { FormShow(); });
+}
+
+void TmailOntvangen::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Application->Guard([this] { FormActivate(); });
+}
+
+// QDialog would turn a close into reject(), which is the Close button here.
+void TmailOntvangen::closeEvent(QCloseEvent *event)
+{
+    Application->Guard([this] { FormClose(); });
+    event->accept();
+}
+
+void TmailOntvangen::reject()
+{
+    Application->Guard([this] { btnSluitenClick(); });
+}
+
+bool TmailOntvangen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtServername && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && pnlSettings->isEnabled())
+            Application->Guard([this] { edtServernameExit(); });
+    }
+    if (watched == listBerichten && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Application->Guard([this, key] { listBerichtenKeyDown(key); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// What failed is said in the status bar, and the window can be used again; the application's
+// handler then has the exception.
+void TmailOntvangen::ShowFailure()
+{
+    StatusBar->showMessage(MailFailureText(std::current_exception()));
+    btnOphalen->setEnabled(true);
+    pnlSettings->setEnabled(true);
+    btnSluiten->setEnabled(true);
+}
+
+void TmailOntvangen::btnOphalenClick()
+{
+    pnlSettings->setEnabled(false);
+    OpeningMessage = false;
+    btnOphalen->setEnabled(false);
+    try {
+        Receive();
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
+    btnOphalen->setEnabled(true);
+    pnlSettings->setEnabled(true);
+}
+
+// The list asks only for the subjects, so listing writes no file.
+void TmailOntvangen::Receive()
+{
+    if (edtServername->text().size() < 2)
+        return;
+    ReceiveAborted = false;
+    NMPOP3->UserID = edtUsername->text();
+    NMPOP3->Password = edtPassword->text();
+    NMPOP3->Host = edtServername->text();
+    while (!NMPOP3->Connected() && !ReceiveAborted) {
+        Application->ProcessMessages();
+        StatusBar->showMessage(QStringLiteral("Busy connecting."));
+        if (!NMPOP3->Connected() && !ReceiveAborted)
+            NMPOP3->Connect();
+    }
+    listBerichten->clear();
+    if (NMPOP3->Connected()) {
+        listBerichten->setEnabled(true);
+        StatusBar->showMessage(QStringLiteral("Connection, Nr. of messages: ") + QString::number(NMPOP3->MailCount()));
+        const int count = NMPOP3->MailCount();
+        for (int i = 1; i <= count && !ReceiveAborted; ++i) {
+            Application->ProcessMessages();
+            NMPOP3->GetSummary(i);
+            listBerichten->addItem(NMPOP3->Summary.Subject);
+        }
+    }
+    Beantwoorden1->setEnabled(NMPOP3->MailCount() >= 1);
+}
+
+bool TmailOntvangen::FetchSelected()
+{
+    const int row = listBerichten->currentRow();
+    if (row < 0 || !listBerichten->currentItem()->isSelected())
+        return false;
+    NMPOP3->GetMailMessage(row + 1);
+    return true;
+}
+
+void TmailOntvangen::listBerichtenDblClick()
+{
+    if (listBerichten->currentRow() < 0)
+        return;
+    OpeningMessage = true;
+    Beantwoorden1->setEnabled(false);
+    try {
+        if (!FetchSelected())
+            return;
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
+    // A message of the send window begins with an empty line that it added; another mailer's
+    // first line is the text's own.
+    QStringList lines = NMPOP3->MailMessage.Body;
+    if (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    frmMemo->Memo->Clear();
+    for (const QString &line : lines)
+        frmMemo->Memo->LinesAdd(line);
+    frmMemo->setEnabled(true);
+    hide();
+    if (NMPOP3->Connected())
+        CloseTimer->start();
+}
+
+void TmailOntvangen::listBerichtenKeyDown(int key)
+{
+    if (key == Qt::Key_Delete) {
+        mailpopUpMenuPopup();
+        if (Verwijderen->isEnabled())
+            VerwijderenClick();
+    } else {
+        listBerichtenDblClick();
+    }
+}
+
+void TmailOntvangen::Beantwoorden1Click()
+{
+    try {
+        if (!FetchSelected())
+            return;
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
+    frmMemo->Memo->Clear();
+    for (const QString &line :
+         QStringList{QString(), QString(), QStringLiteral("----- Original Message -----"), QString()} +
+             NMPOP3->MailMessage.Body)
+        frmMemo->Memo->LinesAdd(line);
+    frmMemo->StatusBar->Panel(0).setText(QStringLiteral("Reply to message."));
+    QString recipient = NMPOP3->MailMessage.From;
+    recipient = recipient.mid(recipient.indexOf(u'<') + 1);
+    if (recipient.endsWith(u'>'))
+        recipient.chop(1);
+    Mail->edtOntvanger->setText(recipient);
+    Mail->edtOnderwerp->setText(QStringLiteral("Re: ") + NMPOP3->MailMessage.Subject);
+    ReceiveAborted = true;
+    hide();
+    frmMemo->setEnabled(true);
+    if (NMPOP3->Connected())
+        CloseTimer->start();
+    if (frmMemo->isVisible()) {
+        frmMemo->Memo->SetSelStart(0);
+        frmMemo->activateWindow();
+        frmMemo->Memo->setFocus();
+    }
+}
+
+void TmailOntvangen::VerwijderenClick()
+{
+    const int row = listBerichten->currentRow();
+    if (row < 0 || !listBerichten->currentItem()->isSelected())
+        return;
+    try {
+        NMPOP3->DeleteMailMessage(row + 1);
+        if (NMPOP3->Connected())
+            NMPOP3->Disconnect();
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
+    btnOphalenClick();
+}
+
+void TmailOntvangen::mailpopUpMenuPopup()
+{
+    const bool selected = listBerichten->currentRow() >= 0 && listBerichten->currentItem()->isSelected();
+    for (QAction *item : mailpopUpMenu->actions())
+        item->setEnabled(selected);
+}
+
+void TmailOntvangen::HideAndKeepConnection()
+{
+    hide();
+    frmMemo->setEnabled(true);
+    if (NMPOP3->Connected())
+        CloseTimer->start();
+}
+
+void TmailOntvangen::btnSluitenClick()
+{
+    ReceiveAborted = true;
+    HideAndKeepConnection();
+    if (frmMemo->isVisible())
+        frmMemo->activateWindow();
+}
+
+void TmailOntvangen::CloseTimerTimer()
+{
+    CloseTimer->stop();
+    if (!isVisible() && NMPOP3->Connected()) {
+        NMPOP3->Disconnect();
+        FormClose();
+    }
+}
+
+void TmailOntvangen::FormCreate()
+{
+    listBerichten->clear();
+}
+
+void TmailOntvangen::FormShow()
+{
+    delete ReceiveSettings;
+    ReceiveSettings = new TRegIniFile(QStringLiteral("Software"));
+}
+
+void TmailOntvangen::FormActivate()
+{
+    pnlSettings->setEnabled(true);
+    btnOphalen->setEnabled(true);
+    btnOphalen->setFocus();
+    listBerichten->setEnabled(false);
+    listBerichten->clear();
+    Beantwoorden1->setEnabled(false);
+    frmMemo->setEnabled(false);
+    if (!ReceiveSettings)
+        return;
+    const MailSettings::KeyTriple key = MailSettings::ReceiveSettingsKey();
+    edtServername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InServername"), key));
+    edtUsername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InUsername"), key));
+    ReadPassword();
+}
+
+// The secret store's password, or this run's where no store answers.
+void TmailOntvangen::ReadPassword()
+{
+    QString password;
+    if (!secretStoreGone_) {
+        const SecretStore::Status status = SecretStore::Read(PasswordKey, password);
+        if (status == SecretStore::Status::Unavailable) {
+            secretStoreGone_ = true;
+            StatusBar->showMessage(QStringLiteral("No secret store answers: the password is kept for this run only."));
+        }
+        storedPassword_ = password;
+    }
+    edtPassword->setText(secretStoreGone_ ? runPassword_ : password);
+}
+
+void TmailOntvangen::FormClose()
+{
+    btnOphalen->setEnabled(true);
+    btnSluiten->setEnabled(true);
+    ReceiveAborted = true;
+    delete ReceiveSettings;
+    ReceiveSettings = nullptr;
+}
+
+void TmailOntvangen::NMPOP3InvalidHost(bool &Handled)
+{
+    QString host;
+    if (InputQuery(QStringLiteral("Incorrect servername:"), QStringLiteral("Servername:"), host)) {
+        NMPOP3->Host = host;
+        Handled = true;
+    }
+}
+
+void TmailOntvangen::NMPOP3AuthenticationFailed(bool &Handled)
+{
+    ReceiveAborted = true;
+    if (MessageDlg(QStringLiteral("Incorrect username / password, Retry?."), mtConfirmation, {mbYes, mbNo}, 0) !=
+        mrYes) {
+        Handled = false;
+        return;
+    }
+    const QString caption = QStringLiteral("Incorrect username / password");
+    QString user = NMPOP3->UserID, password = NMPOP3->Password;
+    InputQuery(caption, QStringLiteral("Username"), user);
+    InputQuery(caption, QStringLiteral("Password"), password);
+    NMPOP3->Password = password;
+    NMPOP3->UserID = user;
+    Handled = true;
+}
+
+void TmailOntvangen::NMPOP3Disconnect()
+{
+    ReceiveAborted = true;
+}
+
+void TmailOntvangen::NMPOP3Failure()
+{
+    ReceiveAborted = true;
+    if (NMPOP3->Connected())
+        NMPOP3->Disconnect();
+}
+
+// Only a question the user answered writes the attachment, where the user chose.
+void TmailOntvangen::NMPOP3DecodeStart(QString &FileName)
+{
+    if (!OpeningMessage) {
+        FileName.clear();
+        return;
+    }
+    SaveDialog.Title = QStringLiteral("Save attachments in...");
+    SaveDialog.FileName = FileName;
+    if (!SaveDialog.Execute()) {
+        FileName.clear();
+        return;
+    }
+    const QFileInfo chosen(SaveDialog.FileName);
+    NMPOP3->AttachFilePath = chosen.absolutePath();
+    FileName = chosen.fileName();
+}
+
+void TmailOntvangen::edtServernameExit()
+{
+    if (ReceiveSettings)
+        MailSettings::Write(*ReceiveSettings, QStringLiteral("InServername"), edtServername->text(),
+                            MailSettings::ReceiveSettingsKey());
+}
+
+void TmailOntvangen::edtUsernameChange()
+{
+    if (ReceiveSettings)
+        MailSettings::Write(*ReceiveSettings, QStringLiteral("InUsername"), edtUsername->text(),
+                            MailSettings::ReceiveSettingsKey());
+}
+
+// The password goes to the secret store, never into the settings file.
+void TmailOntvangen::edtPasswordChange()
+{
+    const QString password = edtPassword->text();
+    if (secretStoreGone_) {
+        runPassword_ = password;
+        return;
+    }
+    if (password == storedPassword_)
+        return;
+    if (SecretStore::Write(PasswordKey, password) == SecretStore::Status::Unavailable) {
+        secretStoreGone_ = true;
+        runPassword_ = password;
+        StatusBar->showMessage(QStringLiteral("No secret store answers: the password is kept for this run only."));
+        return;
+    }
+    storedPassword_ = password;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "ui_TmailOntvangen.h"
+
+#include <QDialog>
+
+class QMenu;
+class QTimer;
+class TNMPOP3;
+class TRegIniFile;
+
+// Set when Receive is to stop connecting and listing.
+extern bool ReceiveAborted;
+// Set while a message is read, so that its attachments are asked for.
+extern bool OpeningMessage;
+extern TRegIniFile *ReceiveSettings;
+
+// The receive window: lists the subjects on a POP3 server, reads a message into the main window's
+// editor, answers or deletes one.
+class TmailOntvangen : public QDialog, public Ui::TmailOntvangen
+{
+    Q_OBJECT
+
+public:
+    explicit TmailOntvangen(QWidget *parent = nullptr);
+
+    TNMPOP3 *NMPOP3;
+    QMenu *mailpopUpMenu;
+    QAction *Beantwoorden1, *Verwijderen;
+    QTimer *CloseTimer;
+    TSaveDialog SaveDialog;
+
+    void btnOphalenClick();
+    void listBerichtenDblClick();
+    void listBerichtenKeyDown(int key);
+    void Beantwoorden1Click();
+    void VerwijderenClick();
+    void mailpopUpMenuPopup();
+    void btnSluitenClick();
+    void CloseTimerTimer();
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void NMPOP3InvalidHost(bool &Handled);
+    void NMPOP3AuthenticationFailed(bool &Handled);
+    void NMPOP3Disconnect();
+    void NMPOP3Failure();
+    void NMPOP3DecodeStart(QString &FileName);
+    void edtServernameExit();
+    void edtUsernameChange();
+    void edtPasswordChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ConnectHandlers();
+    void Receive();
+    // The message of the selected row into `fetched`; false when no row is selected.
+    bool FetchSelected();
+    void ShowFailure();
+    void HideAndKeepConnection();
+    void ReadPassword();
+
+    // The password when no secret store answers: for this run only.
+    QString runPassword_;
+    bool secretStoreGone_ = false;
+    QString storedPassword_;
+};
+
+extern TmailOntvangen *mailOntvangen;

@@ -1,0 +1,283 @@
+#include "Dialogs.h"
+#include "FileDialogs.h"
+#include "GuiTestMain.h"
+#include "MailMessage.h"
+#include "MailServers.h"
+#include "MailSettings.h"
+#include "Registry.h"
+#include "TMail.h"
+#include "TNMPOP3.h"
+#include "TestFiles.h"
+#include "TfrmMemo.h"
+#include "TmailOntvangen.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QByteArray Message(const QByteArray &subject, const QByteArray &from, const QByteArray &body)
+{
+    return "From: " + from + "\r\nTo: frank@localhost\r\nSubject: " + subject + "\r\n\r\n" + body;
+}
+
+const QByteArray WithAttachment = "From: Frank Smith <frank@localhost>\r\nSubject: files\r\nMIME-Version: 1.0\r\n"
+                                  "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                  "--b\r\nContent-Type: text/plain\r\n\r\nsee the file\r\n"
+                                  "--b\r\nContent-Type: application/octet-stream\r\n"
+                                  "Content-Disposition: attachment; filename=\"../../x\"\r\n"
+                                  "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--b--\r\n";
+
+} // namespace
+
+// The receive window against the test's POP3 server.
+class TestMailReceive : public QObject
+{
+    Q_OBJECT
+
+private:
+    MailServers servers;
+
+    void Deliver(const QString &user, const QList<QByteArray> &messages)
+    {
+        QVERIFY(MailServers::Clear(user));
+        for (const QByteArray &message : messages)
+            QVERIFY(MailServers::Deliver(user, message));
+    }
+
+    // Shows the window for the user and lists the mailbox.
+    void Receive(const QString &user, const QString &password = QString())
+    {
+        if (!mailOntvangen->isVisible()) {
+            frmMemo->mnuOntvangen->trigger();
+            QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        }
+        mailOntvangen->NMPOP3->Port = servers.Pop3Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText(user);
+        mailOntvangen->edtPassword->setText(password.isEmpty() ? MailServers::Password(user) : password);
+        mailOntvangen->btnOphalen->click();
+    }
+
+    static QStringList Subjects()
+    {
+        QStringList subjects;
+        for (int i = 0; i < mailOntvangen->listBerichten->count(); ++i)
+            subjects << mailOntvangen->listBerichten->item(i)->text();
+        return subjects;
+    }
+
+    static void Select(int row) { mailOntvangen->listBerichten->setCurrentRow(row); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(servers.Ready());
+        frmMemo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
+        mailOntvangen->CloseTimer->setInterval(300);
+    }
+
+    void init()
+    {
+        MessageDlg::reset();
+        InputQueryDlg::reset();
+        TFileDialog::reset();
+        frmMemo->Memo->Clear();
+    }
+
+    void cleanup()
+    {
+        if (mailOntvangen->isVisible())
+            mailOntvangen->btnSluiten->click();
+        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    void listsInServerOrderAndReads()
+    {
+        Deliver("frank", {Message("one", "a@b", "first\r\n"), WithAttachment,
+                          Message("three", "c@d", "Dear Frank,\r\n\r\nthird text\r\n")});
+        Receive("frank");
+        QVERIFY(!frmMemo->isEnabled());
+        QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Connection, Nr. of messages: 3"));
+        QCOMPARE(Subjects(), QStringList({"one", "files", "three"}));
+        QVERIFY(mailOntvangen->Beantwoorden1->isEnabled());
+        // The listing wrote no attachment anywhere.
+        QVERIFY(mailOntvangen->NMPOP3->AttachFilePath.isEmpty());
+        QCOMPARE(QDir::current().entryList({"x"}, QDir::Files), QStringList());
+        Select(2);
+        mailOntvangen->listBerichtenDblClick();
+        QVERIFY(!mailOntvangen->isVisible());
+        QVERIFY(frmMemo->isEnabled());
+        // Another mailer's first line is the text's own.
+        QCOMPARE(frmMemo->Memo->Lines(), QStringList({"Dear Frank,", "", "third text"}));
+        QVERIFY(mailOntvangen->CloseTimer->isActive());
+        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
+    }
+
+    void sentLinesComeBackExactly()
+    {
+        MailMessage::TPostMessage post;
+        post.FromAddress = "x@localhost";
+        post.FromName = "X";
+        post.ToAddress = QStringList{"frank@localhost"};
+        post.Subject = QString("plain") + QChar(0xA0);
+        post.Body = QStringList{"line one", ".dot", "", "caf\u00e9"};
+        Deliver("frank", {MailMessage::Compose(post, "us-ascii")});
+        Receive("frank");
+        QCOMPARE(Subjects(), QStringList{QString("plain") + QChar(0xA0)});
+        Select(0);
+        mailOntvangen->listBerichtenDblClick();
+        QCOMPARE(frmMemo->Memo->Lines(), post.Body);
+    }
+
+    void attachmentIsSavedWhereTheUserChose_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("chosen") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void attachmentIsSavedWhereTheUserChose()
+    {
+        QFETCH(bool, cancel);
+        QTemporaryDir folder;
+        Deliver("frank", {WithAttachment});
+        Receive("frank");
+        Select(0);
+        if (cancel)
+            TFileDialog::setNextCancel();
+        else
+            TFileDialog::setNextFileName(folder.filePath("kept.txt"));
+        mailOntvangen->listBerichtenDblClick();
+        QCOMPARE(TFileDialog::lastShown().Title, QString("Save attachments in..."));
+        QCOMPARE(TFileDialog::lastShown().FileName, QString("x"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), cancel ? QStringList() : QStringList{"kept.txt"});
+        if (!cancel)
+            QCOMPARE(Read(folder.filePath("kept.txt")), QByteArray("hello"));
+        QCOMPARE(frmMemo->Memo->Line(0), QString("see the file"));
+    }
+
+    void replyFillsTheSendWindow_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QString>("recipient");
+        QTest::newRow("name and address") << QByteArray("Frank Smith <frank@localhost>") << "frank@localhost";
+        QTest::newRow("address alone") << QByteArray("frank@localhost") << "frank@localhost";
+    }
+    void replyFillsTheSendWindow()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QString, recipient);
+        Deliver("frank", {Message("question", from, "How are you?\r\n")});
+        Receive("frank");
+        Select(0);
+        mailOntvangen->Beantwoorden1->trigger();
+        QVERIFY(!mailOntvangen->isVisible());
+        QCOMPARE(Mail->edtOntvanger->text(), recipient);
+        QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: question"));
+        QCOMPARE(frmMemo->Memo->Lines(), QStringList({"", "", "----- Original Message -----", "", "How are you?"}));
+        QCOMPARE(frmMemo->Memo->SelStart(), 0);
+        QCOMPARE(frmMemo->StatusBar->Panel(0).Text(), QString("Reply to message."));
+    }
+
+    void deleteThenListAgain()
+    {
+        Deliver("frank",
+                {Message("one", "a@b", "1\r\n"), Message("two", "a@b", "2\r\n"), Message("three", "a@b", "3\r\n")});
+        Receive("frank");
+        Select(1);
+        mailOntvangen->VerwijderenClick();
+        QCOMPARE(Subjects(), QStringList({"one", "three"}));
+    }
+
+    // Read, Reply and Delete with no row selected ask the server nothing.
+    void noRowSelectedDoesNothing()
+    {
+        Deliver("frank", {Message("one", "a@b", "1\r\n")});
+        Receive("frank");
+        frmMemo->Memo->SetText("untouched");
+        mailOntvangen->listBerichtenDblClick();
+        mailOntvangen->Beantwoorden1Click();
+        mailOntvangen->VerwijderenClick();
+        mailOntvangen->mailpopUpMenuPopup();
+        QVERIFY(!mailOntvangen->Verwijderen->isEnabled());
+        QVERIFY(mailOntvangen->isVisible());
+        QCOMPARE(frmMemo->Memo->Text(), QString("untouched"));
+        QCOMPARE(servers.MessageCount("frank"), 1);
+    }
+
+    void refusedLogin_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("retried with the right password") << true;
+        QTest::newRow("not retried") << false;
+    }
+    void refusedLogin()
+    {
+        QFETCH(bool, retry);
+        Deliver("grace", {Message("hello", "a@b", "1\r\n")});
+        MessageDlg::setNextAnswer(retry ? mrYes : mrNo);
+        if (retry) {
+            InputQueryDlg::setNextAnswer("grace");
+            InputQueryDlg::setNextAnswer("grace-pw");
+        } else {
+            MessageDlg::setNextAnswer(mrOk);
+        }
+        Receive("grace", "wrong");
+        QCOMPARE(MessageDlg::questionsAsked(), retry ? 1 : 2);
+        if (retry) {
+            QVERIFY(mailOntvangen->NMPOP3->Connected());
+            QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Password"}));
+            // The retried login ends this press before the list; the next one lists.
+            QCOMPARE(Subjects(), QStringList());
+            mailOntvangen->btnOphalen->click();
+            QCOMPARE(Subjects(), QStringList{"hello"});
+        } else {
+            QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Failed: login refused."));
+            QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->pnlSettings->isEnabled());
+        }
+    }
+
+    void serverThatDoesNotResolve()
+    {
+        InputQueryDlg::setNextCancel();
+        MessageDlg::setNextAnswer(mrOk);
+        frmMemo->mnuOntvangen->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        mailOntvangen->edtServername->setText("nowhere.invalid");
+        mailOntvangen->edtUsername->setText("frank");
+        mailOntvangen->edtPassword->setText("frank-pw");
+        mailOntvangen->btnOphalen->click();
+        QCOMPARE(InputQueryDlg::promptsAsked(), QStringList{"Servername:"});
+        QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Failed: server not found."));
+        QVERIFY(mailOntvangen->btnOphalen->isEnabled());
+    }
+
+    void settingsStoredEnciphered()
+    {
+        frmMemo->mnuOntvangen->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        // Every activation puts the stored values back into the edits.
+        QTest::qWait(100);
+        mailOntvangen->edtServername->setFocus();
+        mailOntvangen->edtServername->setText("pop.example.org");
+        mailOntvangen->btnOphalen->setFocus(Qt::TabFocusReason);
+        mailOntvangen->edtUsername->setText("heidi");
+        TRegIniFile store("Software");
+        for (const char *name : {"InServername", "InUsername"})
+            QVERIFY(!store.ReadString("Quorvelix", name, QString()).contains("example"));
+        QCOMPARE(MailSettings::Read(store, "InServername", MailSettings::ReceiveSettingsKey()),
+                 QString("pop.example.org"));
+        QCOMPARE(MailSettings::Read(store, "InUsername", MailSettings::ReceiveSettingsKey()), QString("heidi"));
+        QVERIFY(!store.ValueExists("Quorvelix", "InPassword"));
+        mailOntvangen->edtServername->setText("typed");
+        mailOntvangen->FormActivate();
+        QCOMPARE(mailOntvangen->edtServername->text(), QString("pop.example.org"));
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestMailReceive)
+#include "tst_MailReceive.moc"
