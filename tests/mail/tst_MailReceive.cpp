@@ -46,13 +46,22 @@ private:
             QVERIFY(MailServers::Deliver(user, message));
     }
 
+    // Every activation puts the stored values back into the edits: the test types once the window
+    // has settled as the active one.
+    static void ShowReceiveWindow()
+    {
+        frmMemo->mnuOntvangen->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QTest::qWait(100);
+        mailOntvangen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+    }
+
     // Shows the window for the user and lists the mailbox.
     void Receive(const QString &user, const QString &password = QString())
     {
-        if (!mailOntvangen->isVisible()) {
-            frmMemo->mnuOntvangen->trigger();
-            QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
-        }
+        if (!mailOntvangen->isVisible())
+            ShowReceiveWindow();
         mailOntvangen->NMPOP3->Port = servers.Pop3Port();
         mailOntvangen->edtServername->setText("127.0.0.1");
         mailOntvangen->edtUsername->setText(user);
@@ -245,8 +254,7 @@ private slots:
     {
         InputQueryDlg::setNextCancel();
         MessageDlg::setNextAnswer(mrOk);
-        frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        ShowReceiveWindow();
         mailOntvangen->edtServername->setText("nowhere.invalid");
         mailOntvangen->edtUsername->setText("frank");
         mailOntvangen->edtPassword->setText("frank-pw");
@@ -258,10 +266,7 @@ private slots:
 
     void settingsStoredEnciphered()
     {
-        frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
-        // Every activation puts the stored values back into the edits.
-        QTest::qWait(100);
+        ShowReceiveWindow();
         mailOntvangen->edtServername->setFocus();
         mailOntvangen->edtServername->setText("pop.example.org");
         mailOntvangen->btnOphalen->setFocus(Qt::TabFocusReason);

@@ -28,6 +28,11 @@ private:
         frmMemo->Verzenden1->setEnabled(true);
         frmMemo->Verzenden1->trigger();
         QVERIFY(QTest::qWaitForWindowActive(Mail));
+        // Every activation puts the stored values back into the edits: the test types once the
+        // window has settled as the active one.
+        QTest::qWait(100);
+        Mail->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Mail));
     }
 
     void Fill(const QString &to, const QString &subject = "Hello")
