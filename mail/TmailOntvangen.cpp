@@ -42,6 +42,10 @@ TmailOntvangen::TmailOntvangen(QWidget *parent)
     CloseTimer = new QTimer(this);
     CloseTimer->setInterval(10000);
     SaveDialog.Filter = QStringLiteral("*.*");
+    savePassword_ = new QTimer(this);
+    savePassword_->setSingleShot(true);
+    savePassword_->setInterval(300);
+    ConnectHandler(savePassword_, &QTimer::timeout, this, [this] { SavePassword(); });
     ConnectHandlers();
     FormCreate();
 }
@@ -200,9 +204,7 @@ void TmailOntvangen::listBerichtenDblClick()
     for (const QString &line : lines)
         frmMemo->Memo->LinesAdd(line);
     frmMemo->setEnabled(true);
-    hide();
-    if (NMPOP3->Connected())
-        CloseTimer->start();
+    HideAndKeepConnection();
 }
 
 void TmailOntvangen::listBerichtenKeyDown(int key)
@@ -238,10 +240,7 @@ void TmailOntvangen::Beantwoorden1Click()
     Mail->edtOntvanger->setText(recipient);
     Mail->edtOnderwerp->setText(QStringLiteral("Re: ") + NMPOP3->MailMessage.Subject);
     ReceiveAborted = true;
-    hide();
-    frmMemo->setEnabled(true);
-    if (NMPOP3->Connected())
-        CloseTimer->start();
+    HideAndKeepConnection();
     if (frmMemo->isVisible()) {
         frmMemo->Memo->SetSelStart(0);
         frmMemo->activateWindow();
@@ -274,6 +273,7 @@ void TmailOntvangen::mailpopUpMenuPopup()
 
 void TmailOntvangen::HideAndKeepConnection()
 {
+    SavePassword();
     hide();
     frmMemo->setEnabled(true);
     if (NMPOP3->Connected())
@@ -310,6 +310,9 @@ void TmailOntvangen::FormShow()
 
 void TmailOntvangen::FormActivate()
 {
+    // The secret store may ask the user something, which activates this window again on return.
+    if (filling_)
+        return;
     pnlSettings->setEnabled(true);
     btnOphalen->setEnabled(true);
     btnOphalen->setFocus();
@@ -322,26 +325,55 @@ void TmailOntvangen::FormActivate()
     const MailSettings::KeyTriple key = MailSettings::ReceiveSettingsKey();
     edtServername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InServername"), key));
     edtUsername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InUsername"), key));
+    filling_ = true;
     ReadPassword();
 }
 
-// The secret store's password, or this run's where no store answers.
+// The secret store's password, unless a newer one typed here is still on its way there.
 void TmailOntvangen::ReadPassword()
 {
-    QString password;
-    if (!secretStoreGone_) {
-        const SecretStore::Status status = SecretStore::Read(PasswordKey, password);
-        if (status == SecretStore::Status::Unavailable) {
-            secretStoreGone_ = true;
-            StatusBar->showMessage(QStringLiteral("No secret store answers: the password is kept for this run only."));
-        }
-        storedPassword_ = password;
+    if (!secretStoreGone_ && !writePending_ && !writing_) {
+        QString stored;
+        const SecretStore::Status status = SecretStore::Read(PasswordKey, stored);
+        if (status == SecretStore::Status::Unavailable)
+            NoSecretStore();
+        else if (!writePending_)
+            password_ = storedPassword_ = stored;
     }
-    edtPassword->setText(secretStoreGone_ ? runPassword_ : password);
+    edtPassword->setText(password_);
+    filling_ = false;
+}
+
+void TmailOntvangen::NoSecretStore()
+{
+    if (secretStoreGone_)
+        return;
+    secretStoreGone_ = true;
+    writePending_ = false;
+    StatusBar->showMessage(QStringLiteral("No secret store answers: the password is kept for this run only."));
+}
+
+void TmailOntvangen::SavePassword()
+{
+    if (writing_)
+        return;
+    writing_ = true;
+    while (writePending_ && !secretStoreGone_) {
+        writePending_ = false;
+        const QString password = password_;
+        if (password == storedPassword_)
+            continue;
+        if (SecretStore::Write(PasswordKey, password) == SecretStore::Status::Unavailable)
+            NoSecretStore();
+        else
+            storedPassword_ = password;
+    }
+    writing_ = false;
 }
 
 void TmailOntvangen::FormClose()
 {
+    SavePassword();
     btnOphalen->setEnabled(true);
     btnSluiten->setEnabled(true);
     ReceiveAborted = true;
@@ -422,18 +454,9 @@ void TmailOntvangen::edtUsernameChange()
 // The password goes to the secret store, never into the settings file.
 void TmailOntvangen::edtPasswordChange()
 {
-    const QString password = edtPassword->text();
-    if (secretStoreGone_) {
-        runPassword_ = password;
+    password_ = edtPassword->text();
+    if (filling_ || secretStoreGone_)
         return;
-    }
-    if (password == storedPassword_)
-        return;
-    if (SecretStore::Write(PasswordKey, password) == SecretStore::Status::Unavailable) {
-        secretStoreGone_ = true;
-        runPassword_ = password;
-        StatusBar->showMessage(QStringLiteral("No secret store answers: the password is kept for this run only."));
-        return;
-    }
-    storedPassword_ = password;
+    writePending_ = true;
+    savePassword_->start();
 }

@@ -67,11 +67,19 @@ private:
     void ShowFailure();
     void HideAndKeepConnection();
     void ReadPassword();
+    void SavePassword();
+    void NoSecretStore();
 
-    // The password when no secret store answers: for this run only.
-    QString runPassword_;
-    bool secretStoreGone_ = false;
+    // The password as typed. The secret store gets it a moment after the typing, in one write at a
+    // time, since the store may ask the user something first; where no store answers, it is kept
+    // for this run only.
+    QString password_;
     QString storedPassword_;
+    QTimer *savePassword_;
+    bool writePending_ = false;
+    bool writing_ = false;
+    bool filling_ = false;
+    bool secretStoreGone_ = false;
 };
 
 extern TmailOntvangen *mailOntvangen;

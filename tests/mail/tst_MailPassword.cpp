@@ -42,18 +42,24 @@ private slots:
     {
         mailOntvangen->edtPassword->setText(password);
         QString stored;
-        const SecretStore::Status status = SecretStore::Read("InPassword", stored);
+        auto read = [&stored] { return SecretStore::Read("InPassword", stored); };
         if (hasStore) {
-            QCOMPARE(status, SecretStore::Status::Done);
-            QCOMPARE(stored, password);
+            // The store gets it a moment after the typing.
+            QTRY_COMPARE(read(), SecretStore::Status::Done);
+            QTRY_COMPARE((read(), stored), password);
             QVERIFY(mailOntvangen->StatusBar->currentMessage().isEmpty());
         } else {
-            QCOMPARE(status, SecretStore::Status::Unavailable);
+            QTest::qWait(500);
+            QCOMPARE(read(), SecretStore::Status::Unavailable);
             QCOMPARE(mailOntvangen->StatusBar->currentMessage(),
                      QString("No secret store answers: the password is kept for this run only."));
         }
+        // An activation while the newest text is still on its way to the store keeps that text.
         mailOntvangen->edtPassword->setText("typed over");
+        mailOntvangen->FormActivate();
+        QCOMPARE(mailOntvangen->edtPassword->text(), QString("typed over"));
         mailOntvangen->edtPassword->setText(password);
+        QTest::qWait(500);
         mailOntvangen->FormActivate();
         QCOMPARE(mailOntvangen->edtPassword->text(), password);
         QVERIFY(InNoFile(password));
