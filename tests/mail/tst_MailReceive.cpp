@@ -264,6 +264,52 @@ private slots:
         QVERIFY(mailOntvangen->btnOphalen->isEnabled());
     }
 
+    // A server that misbehaves, or whose certificate does not verify, is reported, and the window
+    // can be used again.
+    void failingServersAreReported_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("garbage") << "garbage"
+                                 << "Failed: bad reply from the server.";
+        QTest::newRow("a 10 MiB greeting") << "long-line"
+                                           << "Failed: bad reply from the server.";
+        QTest::newRow("closed mid-message") << "close-mid-message"
+                                            << "Failed: the connection was lost.";
+        QTest::newRow("never answers") << "silent"
+                                       << "Failed: the server did not answer in time.";
+        QTest::newRow("certificate not trusted") << "stls"
+                                                 << "Failed: the server's certificate does not verify.";
+    }
+    void failingServersAreReported()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, status);
+        std::unique_ptr<HostileServer> hostile;
+        if (mode != "stls")
+            hostile = std::make_unique<HostileServer>("pop3", mode);
+        Deliver("heidi", {Message("one", "a@b", "1\r\n")});
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->TimeOut = 1500;
+        MessageDlg::setNextAnswer(mrOk);
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+        mailOntvangen->NMPOP3->Port = hostile ? hostile->Port() : servers.Pop3StlsPort();
+        mailOntvangen->btnOphalen->click();
+        // A list of messages, and a read of the first, as far as the server lets it come.
+        if (mailOntvangen->listBerichten->count() > 0) {
+            Select(0);
+            Application->Guard([] { mailOntvangen->listBerichtenDblClick(); });
+        }
+        QCOMPARE(mailOntvangen->StatusBar->currentMessage(), status);
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(mailOntvangen->isVisible());
+        QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->btnSluiten->isEnabled());
+        QVERIFY(!mailOntvangen->NMPOP3->Connected());
+        mailOntvangen->NMPOP3->TimeOut = 30000;
+    }
+
     void settingsStoredEnciphered()
     {
         ShowReceiveWindow();

@@ -186,10 +186,14 @@ private slots:
         frmMemo->Memo->SetText("kept");
         ShowSendWindow();
         Fill("dave@localhost");
+        std::unique_ptr<HostileServer> hostile;
         if (host.endsWith(":closed")) {
             Mail->NMSMTP->Port = HostileServer("smtp", "silent").Port();
-            host = "127.0.0.1";
+        } else if (host.contains(':')) {
+            hostile = std::make_unique<HostileServer>("smtp", host.section(':', 1));
+            Mail->NMSMTP->Port = hostile->Port();
         }
+        host = host.section(':', 0, 0);
         Mail->edtServername->setText(host);
         MessageDlg::setNextAnswer(mrOk);
         Mail->btnVerzenden->click();
