@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
@@ -40,14 +41,10 @@ public:
     static bool Clear(const QString &user) { return Script({"clear", State(), user}); }
     static bool Deliver(const QString &user, const QByteArray &message)
     {
-        const QString file = QDir::temp().filePath("quorvelix-deliver-" + user + ".eml");
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(message) != message.size())
+        QTemporaryFile out;
+        if (!out.open() || out.write(message) != message.size() || !out.flush())
             return false;
-        out.close();
-        const bool delivered = Script({"deliver", State(), user, file});
-        QFile::remove(file);
-        return delivered;
+        return Script({"deliver", State(), user, out.fileName()});
     }
 
 private:

@@ -328,6 +328,19 @@ private slots:
         mailOntvangen->FormActivate();
         QCOMPARE(mailOntvangen->edtServername->text(), QString("pop.example.org"));
     }
+
+    // Last: the main window's close ends the open POP3 connection.
+    void closingTheMainWindowDisconnects()
+    {
+        Deliver("frank", {Message("one", "a@b", "1\r\n")});
+        Receive("frank");
+        mailOntvangen->btnSluiten->click();
+        QVERIFY(mailOntvangen->NMPOP3->Connected());
+        MessageDlg::setNextAnswer(mrYes);
+        frmMemo->close();
+        QVERIFY(!mailOntvangen->NMPOP3->Connected());
+        QVERIFY(!mailOntvangen->CloseTimer->isActive() || !mailOntvangen->NMPOP3->Connected());
+    }
 };
 
 QUORVELIX_GUI_TEST_MAIN(TestMailReceive)
