@@ -34,7 +34,7 @@ constexpr StoredEdit StoredEdits[] = {
 } // namespace
 
 TMail::TMail(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , NMSMTP(new TNMSMTP(this))
 {
     setupUi(this);
@@ -56,23 +56,6 @@ void TMail::ConnectHandlers()
     NMSMTP->OnConnectionFailed = [this] { NMSMTPConnectionFailed(); };
     NMSMTP->OnFailure = [this] { NMSMTPFailure(); };
     NMSMTP->OnAuthenticationFailed = [this](bool &handled) { NMSMTPAuthenticationFailed(handled); };
-}
-
-void TMail::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (frmMemo && frmMemo->isVisible())
-        CentreOn(this, frmMemo);
-    Application->Guard([this] { FormShow(); });
-}
-
-void TMail::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Application->Guard([this] { FormActivate(); });
 }
 
 // QDialog would turn a close into reject(), which is Cancel here.

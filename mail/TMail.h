@@ -3,7 +3,7 @@
 #include "FileDialogs.h"
 #include "ui_TMail.h"
 
-#include <QDialog>
+#include "TForm.h"
 
 class TNMSMTP;
 class TRegIniFile;
@@ -13,7 +13,7 @@ extern bool SendAborted;
 extern TRegIniFile *SendSettings;
 
 // The send window: the editor's text as one e-mail over SMTP, optionally enciphered first.
-class TMail : public QDialog, public Ui::TMail
+class TMail : public TForm, public Ui::TMail
 {
     Q_OBJECT
 
@@ -26,8 +26,8 @@ public:
     void btnVerzendenClick();
     void btnBijlagenClick();
     void btnAnnulerenClick();
-    void FormShow();
-    void FormActivate();
+    void FormShow() override;
+    void FormActivate() override;
     void FormClose();
     void NMSMTPSuccess();
     void NMSMTPInvalidHost(bool &Handled);
@@ -41,8 +41,6 @@ public:
     void edtReplyAdressExit();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -23,7 +23,7 @@ QStringList &Attachments()
 } // namespace
 
 TfrmDelAttach::TfrmDelAttach(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
     setFixedSize(size());
@@ -40,20 +40,6 @@ TfrmDelAttach::TfrmDelAttach(QWidget *parent)
     ConnectHandler(FileList, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
     ConnectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
-}
-
-void TfrmDelAttach::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && frmMemo && frmMemo->isVisible())
-        CentreOn(this, frmMemo);
-}
-
-void TfrmDelAttach::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Application->Guard([this] { FormActivate(); });
 }
 
 void TfrmDelAttach::reject()

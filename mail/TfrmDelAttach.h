@@ -3,14 +3,14 @@
 #include "FileDialogs.h"
 #include "ui_TfrmDelAttach.h"
 
-#include <QDialog>
+#include "TForm.h"
 
 class QMenu;
 class QTimer;
 
 // The files that the next message of the send window carries, to add to and remove from. It keeps
 // no list of its own: it edits the send window's.
-class TfrmDelAttach : public QDialog, public Ui::TfrmDelAttach
+class TfrmDelAttach : public TForm, public Ui::TfrmDelAttach
 {
     Q_OBJECT
 
@@ -22,15 +22,13 @@ public:
     QTimer *Timer1;
     TOpenDialog OpenDialog;
 
-    void FormActivate();
+    void FormActivate() override;
     void btnToevoegenClick();
     void btnVerwijderenClick();
     void btnSluitenClick();
     void Timer1Timer();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void reject() override;
 };
 

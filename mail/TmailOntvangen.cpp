@@ -30,7 +30,7 @@ const QString PasswordKey = QStringLiteral("InPassword");
 } // namespace
 
 TmailOntvangen::TmailOntvangen(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
     , NMPOP3(new TNMPOP3(this))
 {
     setupUi(this);
@@ -71,23 +71,6 @@ void TmailOntvangen::ConnectHandlers()
     NMPOP3->OnDisconnect = [this] { NMPOP3Disconnect(); };
     NMPOP3->OnFailure = [this] { NMPOP3Failure(); };
     NMPOP3->OnDecodeStart = [this](QString &name) { NMPOP3DecodeStart(name); };
-}
-
-void TmailOntvangen::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (frmMemo && frmMemo->isVisible())
-        CentreOn(this, frmMemo);
-    Application->Guard([this] { FormShow(); });
-}
-
-void TmailOntvangen::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Application->Guard([this] { FormActivate(); });
 }
 
 // QDialog would turn a close into reject(), which is the Close button here.

@@ -3,7 +3,7 @@
 #include "FileDialogs.h"
 #include "ui_TmailOntvangen.h"
 
-#include <QDialog>
+#include "TForm.h"
 
 class QMenu;
 class QTimer;
@@ -18,7 +18,7 @@ extern TRegIniFile *ReceiveSettings;
 
 // The receive window: lists the subjects on a POP3 server, reads a message into the main window's
 // editor, answers or deletes one.
-class TmailOntvangen : public QDialog, public Ui::TmailOntvangen
+class TmailOntvangen : public TForm, public Ui::TmailOntvangen
 {
     Q_OBJECT
 
@@ -40,8 +40,8 @@ public:
     void btnSluitenClick();
     void CloseTimerTimer();
     void FormCreate();
-    void FormShow();
-    void FormActivate();
+    void FormShow() override;
+    void FormActivate() override;
     void FormClose();
     void NMPOP3InvalidHost(bool &Handled);
     void NMPOP3AuthenticationFailed(bool &Handled);
@@ -53,8 +53,6 @@ public:
     void edtPasswordChange();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

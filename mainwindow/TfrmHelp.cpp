@@ -23,8 +23,8 @@ QFont ArialBlack(int pixels)
 } // namespace
 
 TfrmHelp::TfrmHelp(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint)
+    : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
     Label14->setFont(ArialBlack(21));
@@ -39,16 +39,6 @@ TfrmHelp::TfrmHelp(QWidget *parent)
     btnSluiten->setDefault(true);
     setFixedSize(size());
     ConnectHandler(btnSluiten, &QPushButton::clicked, this, [this] { btnSluitenClick(); });
-}
-
-void TfrmHelp::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (frmMemo && frmMemo->isVisible())
-        CentreOn(this, frmMemo);
-    Application->Guard([this] { FormShow(); });
 }
 
 // Esc is the Close button.

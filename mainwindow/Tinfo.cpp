@@ -11,8 +11,8 @@ Tinfo *info = nullptr;
 
 // No parent: a window owned by the main window would be disabled with it.
 Tinfo::Tinfo(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint)
+    : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
     infoBox->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
@@ -35,29 +35,12 @@ Tinfo::Tinfo(QWidget *parent)
     ConnectHandler(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
-void Tinfo::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (frmMemo && frmMemo->isVisible())
-        CentreOn(this, frmMemo);
-    Application->Guard([this] { FormShow(); });
-}
-
 // A hide by any means is the window's close: Ok, Esc, the title bar's button.
 void Tinfo::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
         Application->Guard([this] { FormClose(); });
-}
-
-void Tinfo::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Application->Guard([this] { FormActivate(); });
 }
 
 void Tinfo::keyPressEvent(QKeyEvent *event)

@@ -17,6 +17,23 @@ QHostAddress Resolve(MailConnection &connection, QString &host, const std::funct
     throw ESockError(ESockError::Kind::HostNotFound, QStringLiteral("The server %1 was not found.").arg(host));
 }
 
+void Open(MailConnection &connection, QString &host, int port, int timeOut,
+          const std::function<void(bool &)> &invalidHost, const std::function<void()> &connectionFailed)
+{
+    connection.TimeOut = timeOut;
+    const QHostAddress address = Resolve(connection, host, [&](bool &handled) {
+        if (invalidHost)
+            invalidHost(handled);
+    });
+    try {
+        connection.Connect(address, quint16(port), host);
+    } catch (const ESockError &) {
+        if (connectionFailed)
+            connectionFailed();
+        throw;
+    }
+}
+
 QByteArray Argument(const QString &text)
 {
     QByteArray bytes = CodePageText::ToBytes(text);

@@ -21,6 +21,11 @@ QHostAddress Resolve(MailConnection &connection, QString &host, const std::funct
 // A command argument in the code page; a line end in it would start a command of its own.
 QByteArray Argument(const QString &text);
 
+// Looks the host up (with Resolve's one retry) and connects; a connection that cannot be made
+// raises `connectionFailed` before the exception.
+void Open(MailConnection &connection, QString &host, int port, int timeOut,
+          const std::function<void(bool &)> &invalidHost, const std::function<void()> &connectionFailed);
+
 [[noreturn]] void BadReply(MailConnection &connection, const QByteArray &line);
 [[noreturn]] void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply);
 

@@ -51,18 +51,7 @@ void TNMPOP3::Connect()
 {
     if (UserID.isEmpty() || Password.isEmpty())
         throw ESockError(ESockError::Kind::NoLogin, QStringLiteral("A user name and a password are needed."));
-    connection_->TimeOut = TimeOut;
-    const QHostAddress address = MailCommands::Resolve(*connection_, Host, [this](bool &handled) {
-        if (OnInvalidHost)
-            OnInvalidHost(handled);
-    });
-    try {
-        connection_->Connect(address, quint16(Port), Host);
-    } catch (const ESockError &) {
-        if (OnConnectionFailed)
-            OnConnectionFailed();
-        throw;
-    }
+    MailCommands::Open(*connection_, Host, Port, TimeOut, OnInvalidHost, OnConnectionFailed);
     QString greeting;
     if (!ReadStatus(&greeting))
         MailCommands::Refused(*connection_, ESockError::Kind::ConnectionRefused, greeting);

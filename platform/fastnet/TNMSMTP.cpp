@@ -43,18 +43,7 @@ int TNMSMTP::Command(const QByteArray &line, QString *text)
 
 void TNMSMTP::Connect()
 {
-    connection_->TimeOut = TimeOut;
-    const QHostAddress address = MailCommands::Resolve(*connection_, Host, [this](bool &handled) {
-        if (OnInvalidHost)
-            OnInvalidHost(handled);
-    });
-    try {
-        connection_->Connect(address, quint16(Port), Host);
-    } catch (const ESockError &) {
-        if (OnConnectionFailed)
-            OnConnectionFailed();
-        throw;
-    }
+    MailCommands::Open(*connection_, Host, Port, TimeOut, OnInvalidHost, OnConnectionFailed);
     QString greeting;
     if (ReadReply(&greeting) >= 400)
         MailCommands::Refused(*connection_, ESockError::Kind::ConnectionRefused, greeting);

@@ -1,0 +1,27 @@
+#include "TForm.h"
+
+#include "Forms.h"
+
+#include <QShowEvent>
+
+TForm::TForm(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QWidget *main = Application ? Application->MainForm() : nullptr;
+        main && main->isVisible() && main != this)
+        CentreOn(this, main);
+    Application->Guard([this] { FormShow(); });
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Application->Guard([this] { FormActivate(); });
+}
