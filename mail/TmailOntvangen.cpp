@@ -192,8 +192,8 @@ void TmailOntvangen::listBerichtenDblClick()
 
 void TmailOntvangen::listBerichtenKeyDown(int key)
 {
+    // The item keeps the state that the menu's last opening gave it.
     if (key == Qt::Key_Delete) {
-        mailpopUpMenuPopup();
         if (Verwijderen->isEnabled())
             VerwijderenClick();
     } else {
