@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// Desktop Entry files (.desktop) as the freedesktop.org specification has them: the Exec line's
+// Desktop Entry files (.desktop) in the freedesktop.org format: the Exec line's
 // quoting and the [Desktop Entry] group's keys.
 namespace DesktopEntry {
 

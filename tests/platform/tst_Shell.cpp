@@ -45,7 +45,7 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         // GLib looks for the program before it turns %% back into %, so it cannot start a program
-        // whose path holds a percent sign; the line is still what the specification asks.
+        // whose path holds a percent sign; the line is still the one the format asks for.
         QTest::addColumn<bool>("glibStartsIt");
         QTest::newRow("plain") << "bin" << true;
         QTest::newRow("space and quote") << "My \"Own\" Apps" << true;
