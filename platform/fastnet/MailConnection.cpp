@@ -13,7 +13,11 @@
 MailConnection::MailConnection(QObject *parent)
     : QObject(parent)
     , socket_(new QSslSocket(this))
-{}
+{
+    // The socket takes in no more than this before the lines are read out of it, so a large
+    // message is not held twice over.
+    socket_->setReadBufferSize(1 << 20);
+}
 
 MailConnection::~MailConnection() = default;
 
@@ -215,8 +219,12 @@ QByteArray MailConnection::ReadDotBlock(qsizetype maxBytes)
             Fail(ESockError::Kind::BadReply, QStringLiteral("The message is larger than %1 bytes.").arg(maxBytes));
         QByteArray line = TakeLine(end);
         scanned = start_;
-        if (line == ".")
+        if (line == ".") {
+            // The read buffer lets go of the message before the caller works on it.
+            buffer_ = buffer_.mid(start_);
+            start_ = 0;
             return block;
+        }
         if (line.startsWith('.'))
             line.remove(0, 1);
         block += line;
