@@ -181,6 +181,37 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    void refusedHeloRetriesOnce_data()
+    {
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("not retried") << false << false;
+        QTest::newRow("retried with another user ID") << true << true;
+    }
+    void refusedHeloRetriesOnce()
+    {
+        QFETCH(bool, handled);
+        QFETCH(bool, connects);
+        HostileServer server("smtp", "helo-refused");
+        TNMSMTP smtp;
+        PrepareSend(smtp, "alice@localhost", "x", {"text"});
+        smtp.Port = server.Port();
+        int asked = 0;
+        smtp.OnAuthenticationFailed = [&](bool &Handled) {
+            ++asked;
+            Handled = handled;
+            smtp.UserID = "retry-user";
+        };
+        if (connects) {
+            smtp.Connect();
+            smtp.SendMail();
+            smtp.Disconnect();
+        } else {
+            QCOMPARE(FailureOf([&] { smtp.Connect(); }), ESockError::Kind::LoginRefused);
+        }
+        QCOMPARE(asked, 1);
+    }
+
     void noLoginNoConnection()
     {
         TNMPOP3 pop3;

@@ -203,6 +203,40 @@ private slots:
         QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
     }
 
+    // A refused greeting asks to retry with another user name, on the same connection.
+    void refusedGreeting_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("retried") << true;
+        QTest::newRow("not retried") << false;
+    }
+    void refusedGreeting()
+    {
+        QFETCH(bool, retry);
+        HostileServer server("smtp", "helo-refused");
+        frmMemo->Memo->SetText("text");
+        ShowSendWindow();
+        Fill("frank@localhost");
+        Mail->NMSMTP->Port = server.Port();
+        InputQueryDlg::reset();
+        MessageDlg::setNextAnswer(retry ? mrYes : mrNo);
+        if (retry) {
+            InputQueryDlg::setNextAnswer("retry-user");
+            InputQueryDlg::setNextCancel();
+        } else {
+            MessageDlg::setNextAnswer(mrOk);
+        }
+        Mail->btnVerzenden->click();
+        if (retry) {
+            QTRY_VERIFY(!Mail->isVisible());
+            QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Servername"}));
+            QCOMPARE(Mail->NMSMTP->UserID, QString("retry-user"));
+        } else {
+            QCOMPARE(Mail->StatusBar->currentMessage(), QString("Failed: login refused."));
+            QVERIFY(Mail->btnVerzenden->isEnabled());
+        }
+    }
+
     void settingsStoredEnciphered()
     {
         ShowSendWindow();

@@ -11,7 +11,7 @@ import random
 
 MODES = {
     "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat"],
-    "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message"],
+    "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "helo-refused"],
 }
 HUGE = 5000000000  # more than 32 bits can count
 
@@ -98,9 +98,12 @@ async def skip_data(c):
 async def smtp(c):
     await c.send("220 localhost hostile ESMTP\r\n")
     while True:
-        cmd, _ = await c.command()
+        cmd, args = await c.command()
         if c.mode == "garbage":
             await c.send(garbage())
+        elif cmd == "HELO" and c.mode == "helo-refused" and args != ["retry-user"]:
+            # Only the user name "retry-user" is let in: the client's retry with another name.
+            await c.send("550 Not you\r\n")
         elif cmd == "EHLO":
             await c.send("250-localhost\r\n250 8BITMIME\r\n")
         elif cmd in ("HELO", "MAIL", "RCPT", "RSET", "NOOP"):
