@@ -153,4 +153,34 @@ void Publish()
         Refresh(QStringLiteral("update-desktop-database"), applications);
 }
 
+void Unpublish(const QString &program)
+{
+    const QString applications = DataHome() + QStringLiteral("/applications");
+    const QString pattern = QStringLiteral("quorvelix-*.desktop");
+    MimeAppsList list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/mimeapps.list"));
+    bool removed = false;
+    for (const QString &handler : QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive)) {
+        const QString path = applications + u'/' + handler;
+        const QStringList exec = DesktopEntry::SplitExecLine(DesktopEntry::Read(path, QStringLiteral("Exec")));
+        if (exec.isEmpty() || QDir::cleanPath(exec.first()) != QDir::cleanPath(program))
+            continue;
+        for (const QString &type : DesktopEntry::Read(path, QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts))
+            list.RemoveHandler(type, handler);
+        removed |= QFile::remove(path);
+    }
+    QString error;
+    if (!list.Save(&error))
+        Fail(QStringLiteral("mimeapps.list"), error);
+    if (!removed)
+        return;
+    if (QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive).isEmpty()) {
+        const QString mime = DataHome() + QStringLiteral("/mime");
+        if (QFile::remove(mime + QStringLiteral("/packages/quorvelix.xml")))
+            Refresh(QStringLiteral("update-mime-database"), mime);
+        QFile::remove(DataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + IconName + QStringLiteral(".svg"));
+    }
+    Refresh(QStringLiteral("update-desktop-database"), applications);
+}
+
 } // namespace FileTypes

@@ -18,4 +18,9 @@ QString ProgramIcon();
 // when something changed. Throws EInOutError when a file cannot be written.
 void Publish();
 
+// Takes back what Publish wrote for the program file `program`: the handlers that start it and
+// their lines in mimeapps.list; the MIME package and the icon go once no handler of ours is left.
+// Throws EInOutError when mimeapps.list cannot be written.
+void Unpublish(const QString &program);
+
 } // namespace FileTypes

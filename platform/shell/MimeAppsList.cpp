@@ -95,6 +95,15 @@ void MimeAppsList::MakeDefault(const QString &mimeType, const QString &handler)
         Set(Removed, mimeType, removed);
 }
 
+void MimeAppsList::RemoveHandler(const QString &mimeType, const QString &handler)
+{
+    for (const QString &group : {Defaults, Added}) {
+        QStringList handlers = List(Find(group, mimeType));
+        if (handlers.removeAll(handler) > 0)
+            Set(group, mimeType, handlers);
+    }
+}
+
 bool MimeAppsList::Save(QString *error)
 {
     if (!changed_)

@@ -13,6 +13,8 @@ public:
     // Makes `handler` (a .desktop file name) the default of `mimeType`, first among its added
     // associations, and no longer removed.
     void MakeDefault(const QString &mimeType, const QString &handler);
+    // Takes `handler` out of the type's default and added associations; a line left empty goes.
+    void RemoveHandler(const QString &mimeType, const QString &handler);
     // Writes the file when something changed; false on failure, with `error`.
     bool Save(QString *error);
 

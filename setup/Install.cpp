@@ -1,0 +1,93 @@
+#include "Install.h"
+
+#include "CarriedResources.h"
+#include "DesktopEntry.h"
+#include "Exceptions.h"
+#include "Forms.h"
+#include "TMemoryStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+QString DesktopFolder;
+QString StartMenuFolder;
+
+namespace {
+
+constexpr qint64 MiB = 1048576;
+
+bool Qualifies(const InstallRoots &roots, const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable() && roots.freeBytes(folder) / MiB >= 10;
+}
+
+} // namespace
+
+InstallRoots SystemInstallRoots()
+{
+    return {{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QStringLiteral("/opt")},
+            QDir::homePath(),
+            QFileInfo(ParamStr(0)).absolutePath(),
+            [](const QString &folder) {
+                // A folder whose free space cannot be read counts as having none.
+                const QStorageInfo storage(folder);
+                return storage.isValid() ? storage.bytesAvailable() : qint64(0);
+            }};
+}
+
+// No early exit: the last folder that qualifies wins.
+QString DefaultInstallRoot(const InstallRoots &roots)
+{
+    QString candidate;
+    for (const QString &folder : roots.programFolders)
+        if (Qualifies(roots, folder))
+            candidate = folder;
+    if (candidate.isEmpty() && Qualifies(roots, roots.home))
+        candidate = roots.home;
+    if (candidate.isEmpty())
+        candidate = roots.ownFolder;
+    while (candidate.size() > 1 && candidate.endsWith(u'/'))
+        candidate.chop(1);
+    return candidate;
+}
+
+QString DefaultInstallRoot()
+{
+    return DefaultInstallRoot(SystemInstallRoots());
+}
+
+void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName)
+{
+    const QString link = Folder + u'/' + LinkName;
+    const QString targetFolder = QFileInfo(Target).path();
+    // A new home may have no desktop or applications folder yet.
+    QDir().mkpath(Folder);
+    const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
+                                     {QStringLiteral("Name"), QStringLiteral("Quorvelix")},
+                                     {QStringLiteral("Exec"), DesktopEntry::ExecLine({Target})},
+                                     {QStringLiteral("Path"), targetFolder},
+                                     {QStringLiteral("Icon"), targetFolder + u'/' + InstallFiles::Icon},
+                                     {QStringLiteral("Terminal"), QStringLiteral("false")}};
+    QString error;
+    if (!DesktopEntry::Write(link, keys, &error))
+        throw EFCreateError(link.toStdString(), error.toStdString());
+    // Desktops start only launchers that may be executed.
+    QFile(link).setPermissions(QFile(link).permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
+                               QFile::ExeOther);
+}
+
+void LoadRCDataToStream(const QString &Name, TMemoryStream &Stream)
+{
+    RegisterCarriedResources();
+    QFile resource(QStringLiteral(":/RCDATA/") + Name.toUpper());
+    Stream.Clear();
+    if (resource.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = resource.readAll();
+        Stream.Write(bytes.constData(), bytes.size());
+    }
+    Stream.Seek(0);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TMemoryStream;
+
+// The desktop's folders for the launchers, read each time the setup window shows.
+extern QString DesktopFolder;
+extern QString StartMenuFolder;
+
+// The names that the installed files take.
+namespace InstallFiles {
+inline const QString Program = QStringLiteral("quorvelix");
+inline const QString Library = QStringLiteral("libqtintf.so");
+inline const QString Icon = QStringLiteral("quorvelix.svg");
+inline const QString Link = QStringLiteral("Quorvelix.desktop");
+} // namespace InstallFiles
+
+// Where the install folder may go: the folders tried in the first step (the last that qualifies
+// wins), the one of the second step, Setup's own folder, and how free space is measured.
+struct InstallRoots
+{
+    QStringList programFolders;
+    QString home;
+    QString ownFolder;
+    std::function<qint64(const QString &folder)> freeBytes;
+};
+
+// The data home and /opt, then the home folder, then Setup's own folder.
+InstallRoots SystemInstallRoots();
+// The folder under which the install folder is proposed.
+QString DefaultInstallRoot(const InstallRoots &roots);
+QString DefaultInstallRoot();
+
+// Writes a desktop launcher Folder/LinkName that starts Target in Target's folder with the icon
+// installed beside it. Throws EFCreateError when it cannot be written.
+void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName);
+
+// Replaces Stream's content by the carried resource Name (any case) and rewinds it; a missing
+// resource leaves it empty.
+void LoadRCDataToStream(const QString &Name, TMemoryStream &Stream);

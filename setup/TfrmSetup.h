@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui_TfrmSetup.h"
+
+#include "TForm.h"
+
+class TMemoryStream;
+
+// Setup's main window: the install folder and the launchers in two steps of Next, the install,
+// and the uninstall of what an earlier install recorded.
+class TfrmSetup : public TForm, public Ui::TfrmSetup
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmSetup(QWidget *parent = nullptr);
+
+    void FormShow() override;
+    void btnVolgendeClick();
+    void btnAnnulerenClick();
+    void btnUninstallClick();
+    void imgBrowseClick();
+    void Image2Click();
+    void ApplicationEventsException(const QString &message);
+
+protected:
+    // Esc is Cancel; a close (its own or the title bar's) ends Setup without asking.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Install(const QString &Folder);
+    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName);
+    void Uninstall();
+};
+
+extern TfrmSetup *frmSetup;

@@ -1,0 +1,518 @@
+#include "SetupTestMain.h"
+
+#include "DesktopEntry.h"
+#include "Dialogs.h"
+#include "FileTypes.h"
+#include "Install.h"
+#include "Registry.h"
+#include "SecretStore.h"
+#include "TDlgLocatie.h"
+#include "TestFiles.h"
+#include "TfrmSetup.h"
+#include "TfrmVoorbeeld.h"
+
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+const QString Section = QStringLiteral("Quorvelix");
+const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QStringList RecordNames = {"ProgramsFile", "DesktopFile", "StartMenuFile"};
+
+QString Record(const QString &name)
+{
+    return TRegIniFile("Software").ReadString(Section, name, "<none>");
+}
+
+QString DesktopLink()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/Quorvelix.desktop";
+}
+
+QString MenuLink()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/Quorvelix.desktop";
+}
+
+QString DataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString MimeAppsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
+}
+
+bool IsExecutable(const QString &path)
+{
+    return QFileInfo(path).permissions() & QFile::ExeOwner;
+}
+
+// The windows as a new start of Setup has them.
+void FreshStart()
+{
+    for (QWidget *window :
+         {static_cast<QWidget *>(frmSetup), static_cast<QWidget *>(DlgLocatie), static_cast<QWidget *>(frmVoorbeeld)})
+        window->hide();
+    frmSetup->pnlInstellingen->hide();
+    frmSetup->btnVolgende->setEnabled(true);
+    frmSetup->btnUninstall->setEnabled(false);
+    frmSetup->chkDesktop->setChecked(true);
+    frmSetup->ChkStartMenu->setChecked(true);
+}
+
+void ShowSetup()
+{
+    frmSetup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmSetup));
+}
+
+// The user's first Next, then the folder and the two boxes of the settings step.
+void Settings(const QString &folder, bool desktop, bool startMenu)
+{
+    QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+    QVERIFY(frmSetup->pnlInstellingen->isVisible());
+    QCOMPARE(frmSetup->edtLocatie->text(), DefaultInstallRoot() + "/Quorvelix");
+    frmSetup->edtLocatie->setText(folder);
+    frmSetup->chkDesktop->setChecked(desktop);
+    frmSetup->ChkStartMenu->setChecked(startMenu);
+}
+
+// A whole install as the user makes it; a folder that does not exist is created on OK.
+void Install(const QString &folder, bool desktop = true, bool startMenu = true)
+{
+    ShowSetup();
+    Settings(folder, desktop, startMenu);
+    if (!QFileInfo(folder).isDir())
+        MessageDlg::setNextAnswer(mrOk);
+    MessageDlg::setNextAnswer(mrOk);
+    QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+    QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+    QVERIFY(!frmSetup->isVisible());
+}
+
+void Uninstall(int answer)
+{
+    ShowSetup();
+    QVERIFY(frmSetup->btnUninstall->isEnabled());
+    MessageDlg::setNextAnswer(answer);
+    if (answer == mrYes)
+        MessageDlg::setNextAnswer(mrOk);
+    QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+    QCOMPARE(MessageDlg::lastText(), answer == mrYes ? QString("Quorvelix removed.. ;-(")
+                                                     : QString("Are you sure you want to remove Quorvelix?, \r   "
+                                                               "Make sure Quorvelix is closed"));
+    QVERIFY(!frmSetup->isVisible());
+}
+
+void CheckLauncher(const QString &link, const QString &folder)
+{
+    QVERIFY2(QFileInfo::exists(link), qPrintable(link));
+    QCOMPARE(DesktopEntry::Read(link, "Type"), QString("Application"));
+    QCOMPARE(DesktopEntry::Read(link, "Name"), QString("Quorvelix"));
+    QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(link, "Exec")), QStringList{folder + "/quorvelix"});
+    QCOMPARE(DesktopEntry::Read(link, "Path"), folder);
+    QCOMPARE(DesktopEntry::Read(link, "Icon"), folder + "/quorvelix.svg");
+    QVERIFY(IsExecutable(link));
+    const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validate.isEmpty()) {
+        QProcess process;
+        process.start(validate, {link});
+        QVERIFY(process.waitForFinished(10000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());
+    }
+}
+
+// Starts the program as the launcher says and waits until it has come up: its first start publishes
+// its file types into the test's home.
+void StartFromLauncher(const QString &link)
+{
+    const QStringList command = DesktopEntry::SplitExecLine(DesktopEntry::Read(link, "Exec"));
+    QVERIFY(!command.isEmpty());
+    const QString handler = DataHome() + "/applications/" + FileTypes::Handler("crpfile");
+    QProcess program;
+    program.setWorkingDirectory(DesktopEntry::Read(link, "Path"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QUORVELIX_NO_MODAL", "1");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(command.first(), command.mid(1));
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(handler) || program.state() == QProcess::NotRunning, 30000);
+    const bool cameUp = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(cameUp, "the installed program ended at its start");
+    QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(handler, "Exec")).value(0),
+             QFileInfo(command.first()).canonicalFilePath());
+}
+
+QStringList HomeFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        files << info.fileName();
+    return files;
+}
+
+} // namespace
+
+class TestSetup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir scratch_;
+
+    QString Folder(const QString &name) const { return scratch_.path() + '/' + name; }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(frmSetup->windowTitle(), QString("Quorvelix(Installatie)"));
+        QVERIFY(frmSetup->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(frmSetup->Image1->size(), QSize(320, 200));
+        QCOMPARE(frmSetup->edtLocatie->text(), QString("/opt/Quorvelix"));
+        QVERIFY(frmSetup->btnVolgende->isDefault());
+        QCOMPARE(Application->MainForm(), frmSetup);
+    }
+
+    void init()
+    {
+        FreshStart();
+        TRegIniFile("Software").EraseSection(Section);
+        QFile::remove(DesktopLink());
+        QFile::remove(MenuLink());
+        MessageDlg::reset();
+    }
+
+    void installWritesTheFilesLaunchersAndRecords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("startMenu");
+        QTest::newRow("new folder, both launchers") << "new/Quorvelix" << false << true << true;
+        QTest::newRow("existing folder, no launcher") << "existing" << true << false << false;
+        QTest::newRow("desktop only") << "desktop-only" << false << true << false;
+        QTest::newRow("space and quote in the name") << "My \"Programs\" 100%/Quorvelix" << false << true << true;
+    }
+    void installWritesTheFilesLaunchersAndRecords()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(bool, desktop);
+        QFETCH(bool, startMenu);
+        const QString folder = Folder(name);
+        QDir().mkpath(exists ? folder : QFileInfo(folder).path());
+        Install(folder, desktop, startMenu);
+        QCOMPARE(MessageDlg::questionsAsked(), exists ? 1 : 2);
+        QCOMPARE(Read(folder + "/quorvelix"), Read(QUORVELIX_PROGRAM));
+        QCOMPARE(Read(folder + "/libqtintf.so"), Read(QUORVELIX_LIBRARY));
+        QCOMPARE(Read(folder + "/quorvelix.svg"), Read(QUORVELIX_ICON));
+        QVERIFY(IsExecutable(folder + "/quorvelix"));
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        QCOMPARE(Record("DesktopFile"), desktop ? DesktopLink() : QString("<none>"));
+        QCOMPARE(Record("StartMenuFile"), startMenu ? MenuLink() : QString("<none>"));
+        QCOMPARE(QFileInfo::exists(DesktopLink()), desktop);
+        QCOMPARE(QFileInfo::exists(MenuLink()), startMenu);
+        if (desktop)
+            CheckLauncher(DesktopLink(), folder);
+        if (startMenu)
+            CheckLauncher(MenuLink(), folder);
+    }
+
+    void folderQuestionCancelledGoesBackToTheSettings()
+    {
+        const QString folder = Folder("cancelled");
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrCancel);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("This folder does not exist do you want to create it?"));
+        QVERIFY(frmSetup->isVisible());
+        QVERIFY(frmSetup->pnlInstellingen->isVisible());
+        QVERIFY(frmSetup->btnVolgende->isEnabled());
+        QCOMPARE(frmSetup->edtLocatie->text(), folder);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+    }
+
+    void folderWhoseParentIsMissingIsReported()
+    {
+        const QString folder = Folder("no/such/parent/Quorvelix");
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QCOMPARE(MessageDlg::lastText(), "Cannot create file " + folder + "/quorvelix: No such file or directory");
+        QVERIFY(frmSetup->isVisible());
+        QVERIFY(!frmSetup->pnlInstellingen->isVisible());
+        for (QPushButton *button : {frmSetup->btnVolgende, frmSetup->btnAnnuleren, frmSetup->btnUninstall})
+            QVERIFY(button->isEnabled());
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        // The next Next starts again at the first step.
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QVERIFY(frmSetup->pnlInstellingen->isVisible());
+        QCOMPARE(frmSetup->edtLocatie->text(), DefaultInstallRoot() + "/Quorvelix");
+    }
+
+    void launcherThatCannotBeWrittenIsReported()
+    {
+        const QString folder = Folder("blocked-menu");
+        // A folder where the launcher should go makes it impossible to write.
+        QVERIFY(QDir().mkpath(MenuLink()));
+        ShowSetup();
+        Settings(folder, false, true);
+        MessageDlg::setNextAnswer(mrOk);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QVERIFY(QDir().rmdir(MenuLink()));
+        QVERIFY2(MessageDlg::lastText().startsWith("Cannot create file " + MenuLink() + ": "),
+                 qPrintable(MessageDlg::lastText()));
+        QVERIFY(frmSetup->isVisible());
+        QVERIFY(frmSetup->btnVolgende->isEnabled());
+        // What was written before stays.
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        QCOMPARE(Record("StartMenuFile"), QString("<none>"));
+    }
+
+    void secondInstallReplacesAndKeepsEarlierRecords()
+    {
+        const QString folder = Folder("twice");
+        Install(folder, true, true);
+        QVERIFY(!Write(folder + "/quorvelix", "an older program").isEmpty());
+        FreshStart();
+        Install(folder, true, false);
+        // The folder question only the first time.
+        QCOMPARE(MessageDlg::questionsAsked(), 3);
+        QCOMPARE(Read(folder + "/quorvelix"), Read(QUORVELIX_PROGRAM));
+        QCOMPARE(Record("StartMenuFile"), MenuLink());
+        QVERIFY(QFileInfo::exists(MenuLink()));
+        // The record of the first install goes with a later uninstall, and the empty folder too.
+        FreshStart();
+        Uninstall(mrYes);
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void cancelAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes ends Setup") << mrYes;
+        QTest::newRow("No goes on") << mrNo;
+    }
+    void cancelAsksFirst()
+    {
+        QFETCH(int, answer);
+        ShowSetup();
+        MessageDlg::setNextAnswer(answer);
+        QTest::mouseClick(frmSetup->btnAnnuleren, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("Are you sure you want to cancel setup?"));
+        QCOMPARE(frmSetup->isVisible(), answer == mrNo);
+    }
+
+    void uninstallIsEnabledByAnExistingRecordedFile_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no record") << QString() << false << false;
+        for (const QString &name : RecordNames) {
+            QTest::addRow("%s, file there", qPrintable(name)) << name << true << true;
+            QTest::addRow("%s, file gone", qPrintable(name)) << name << false << false;
+        }
+    }
+    void uninstallIsEnabledByAnExistingRecordedFile()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, enabled);
+        TRegIniFile software("Software");
+        for (const QString &name : RecordNames)
+            software.WriteString(Section, name, Folder("gone/" + name));
+        if (!record.isEmpty() && fileExists)
+            QVERIFY(!Write(Folder("gone/" + record), "x").isEmpty());
+        if (record.isEmpty())
+            software.EraseSection(Section);
+        ShowSetup();
+        QCOMPARE(frmSetup->btnUninstall->isEnabled(), enabled);
+        QFile::remove(Folder("gone/" + record));
+    }
+
+    void uninstallAnsweredNoEndsSetupAndKeepsEverything()
+    {
+        const QString folder = Folder("kept");
+        Install(folder);
+        FreshStart();
+        Uninstall(mrNo);
+        QCOMPARE(HomeFiles(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+        QVERIFY(QFileInfo::exists(DesktopLink()));
+        QVERIFY(QFileInfo::exists(MenuLink()));
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+    }
+
+    // The program as a new user gets it: installed, started from its launcher, set up, removed.
+    void installedProgramStartsAndUninstallRemovesItAll()
+    {
+        const QString folder = Folder("Program Files/Quorvelix");
+        QDir().mkpath(QFileInfo(folder).path());
+        Install(folder);
+        StartFromLauncher(MenuLink());
+        FreshStart();
+        const QString mimePackage = DataHome() + "/mime/packages/quorvelix.xml";
+        QVERIFY(QFileInfo::exists(mimePackage));
+        const QString themeIcon = DataHome() + "/icons/hicolor/scalable/apps/quorvelix.svg";
+        QVERIFY(QFileInfo::exists(themeIcon));
+        QVERIFY(QFileInfo::exists(DataHome() + "/applications/" + FileTypes::Handler("xfile")));
+        QVERIFY(Read(MimeAppsPath()).contains(FileTypes::Handler("crpfile").toUtf8()));
+        // What the program and the user leave besides: settings, autostart, password, a file of one's own.
+        TRegIniFile software("Software");
+        software.WriteString(Section, "startMinimized", "1");
+        software.WriteString(Section, "XMailer", "Quorvelix 2.0");
+        TRegIniFile(RunKey).WriteString(QString(), "Quorvelix", '"' + folder + "/quorvelix\"");
+        const QString autostart =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/Quorvelix.desktop";
+        QVERIFY(QFileInfo::exists(autostart));
+        const bool hasStore = qEnvironmentVariableIsSet("QUORVELIX_EXPECT_SECRET_STORE");
+        if (hasStore)
+            QCOMPARE(SecretStore::Write("InPassword", "pop3 secret"), SecretStore::Status::Done);
+        QVERIFY(!Write(folder + "/notes.txt", "mine").isEmpty());
+        QFile mimeApps(MimeAppsPath());
+        QVERIFY(mimeApps.open(QIODevice::Append));
+        mimeApps.write("[Default Applications]\ntext/plain=editor.desktop;\n");
+        mimeApps.close();
+
+        Uninstall(mrYes);
+        QCOMPARE(HomeFiles(folder), QStringList{"notes.txt"});
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        TRegistry registry;
+        QVERIFY(!registry.KeyExists("\\Software\\Quorvelix"));
+        QVERIFY(!QFileInfo::exists(autostart));
+        QVERIFY(!QFileInfo::exists(mimePackage));
+        QVERIFY(!QFileInfo::exists(themeIcon));
+        QVERIFY(!QFileInfo::exists(DataHome() + "/applications/" + FileTypes::Handler("crpfile")));
+        QVERIFY(!QFileInfo::exists(DataHome() + "/applications/" + FileTypes::Handler("xfile")));
+        const QByteArray defaults = Read(MimeAppsPath());
+        QVERIFY2(!defaults.contains("quorvelix"), defaults.constData());
+        QVERIFY(defaults.contains("text/plain=editor.desktop;"));
+        if (hasStore) {
+            QString secret;
+            QCOMPARE(SecretStore::Read("InPassword", secret), SecretStore::Status::NotFound);
+        }
+    }
+
+    // Another program's published types stay when this one is removed.
+    void unpublishKeepsOtherProgramsHandlers()
+    {
+        const QString applications = DataHome() + "/applications/";
+        const QString other = applications + FileTypes::Handler("crpfile");
+        QVERIFY(DesktopEntry::Write(other, {{"Type", "Application"},
+                                            {"Exec", DesktopEntry::ExecLine({"/elsewhere/quorvelix"}, "%f")},
+                                            {"MimeType", FileTypes::MimeType("crpfile") + ';'}}));
+        QVERIFY(!Write(DataHome() + "/mime/packages/quorvelix.xml", "<mime-info/>").isEmpty());
+        FileTypes::Unpublish(Folder("removed/quorvelix"));
+        QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(DataHome() + "/mime/packages/quorvelix.xml"));
+        QFile::remove(other);
+        QFile::remove(DataHome() + "/mime/packages/quorvelix.xml");
+    }
+
+    void defaultInstallRoot_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("lacking");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both program folders: the last") << QStringList{"data", "opt"} << QStringList{} << "opt";
+        QTest::newRow("the last lacks space") << QStringList{"data", "opt"} << QStringList{"opt"} << "data";
+        QTest::newRow("only the last exists") << QStringList{"opt"} << QStringList{} << "opt";
+        QTest::newRow("no program folder: home") << QStringList{"home"} << QStringList{} << "home";
+        QTest::newRow("program folders short of space: home")
+            << QStringList{"data", "opt", "home"} << QStringList{"data", "opt"} << "home";
+        QTest::newRow("nothing qualifies: Setup's folder") << QStringList{"home"} << QStringList{"home"} << "own";
+        QTest::newRow("nothing exists: Setup's folder") << QStringList{} << QStringList{} << "own";
+    }
+    void defaultInstallRoot()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, lacking);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        for (const QString &name : existing)
+            QDir().mkpath(root.path() + '/' + name);
+        InstallRoots roots{{root.path() + "/data", root.path() + "/opt"},
+                           root.path() + "/home",
+                           root.path() + "/own/",
+                           [&](const QString &folder) {
+                               // Ten MiB qualify, a byte less does not.
+                               return lacking.contains(QFileInfo(folder).fileName()) ? qint64(10 * 1048576 - 1)
+                                                                                     : qint64(10 * 1048576);
+                           }};
+        QCOMPARE(DefaultInstallRoot(roots), root.path() + '/' + expected);
+    }
+
+    void folderDialogWritesTheClickedFolder_data()
+    {
+        QTest::addColumn<bool>("subFolder");
+        QTest::newRow("the folder") << false;
+        QTest::newRow("a sub folder underneath") << true;
+    }
+    void folderDialogWritesTheClickedFolder()
+    {
+        QFETCH(bool, subFolder);
+        const QString chosen = Folder("chosen");
+        QDir().mkpath(chosen);
+        ShowSetup();
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QTest::mouseClick(frmSetup->imgBrowse, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(DlgLocatie));
+        QVERIFY(!DlgLocatie->isModal());
+        QCOMPARE(DlgLocatie->windowTitle(), QString("Loaction for installation"));
+        DlgLocatie->chkSubMap->setChecked(subFolder);
+        DlgLocatie->SelectFolder(chosen);
+        const auto rect = [] {
+            return DlgLocatie->ShellTreeView1->visualRect(DlgLocatie->ShellTreeView1->currentIndex());
+        };
+        QTRY_VERIFY(!rect().isEmpty());
+        QTest::qWait(200);
+        const QString before = frmSetup->edtLocatie->text();
+        QTest::mouseClick(DlgLocatie->ShellTreeView1->viewport(), Qt::LeftButton, {}, rect().center());
+        const QString expected = chosen + (subFolder ? "/Quorvelix" : "");
+        QCOMPARE(frmSetup->edtLocatie->text(), expected);
+        QVERIFY(before != expected);
+        // The box alone changes nothing until the next click.
+        DlgLocatie->chkSubMap->setChecked(!subFolder);
+        QCOMPARE(frmSetup->edtLocatie->text(), expected);
+        QTest::mouseClick(DlgLocatie->btnOk, Qt::LeftButton);
+        QVERIFY(!DlgLocatie->isVisible());
+        QCOMPARE(frmSetup->edtLocatie->text(), expected);
+    }
+
+    void exampleWindowHidesAtTheNextTick()
+    {
+        ShowSetup();
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        const int left = frmVoorbeeld->CloseTimer->remainingTime();
+        QTest::mouseClick(frmSetup->Image2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(frmVoorbeeld));
+        QCOMPARE(frmVoorbeeld->windowTitle(), QString("Voorbeeld"));
+        QCOMPARE(frmVoorbeeld->Image1->size(), QSize(206, 337));
+        QTest::mouseClick(frmSetup->Image2, Qt::LeftButton);
+        // Showing does not restart the timer that runs from Setup's start.
+        QVERIFY(frmVoorbeeld->CloseTimer->remainingTime() <= left);
+        QTRY_VERIFY_WITH_TIMEOUT(!frmVoorbeeld->isVisible(), 6000);
+        QVERIFY(frmVoorbeeld->CloseTimer->isActive());
+    }
+};
+
+QUORVELIX_SETUP_TEST_MAIN(TestSetup)
+#include "tst_Setup.moc"
