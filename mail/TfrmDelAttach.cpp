@@ -47,6 +47,12 @@ void TfrmDelAttach::reject()
     Application->Guard([this] { btnSluitenClick(); });
 }
 
+int TfrmDelAttach::SelectedRow() const
+{
+    const int row = FileList->currentRow();
+    return row >= 0 && FileList->currentItem()->isSelected() ? row : -1;
+}
+
 void TfrmDelAttach::FormActivate()
 {
     FileList->clear();
@@ -68,8 +74,8 @@ void TfrmDelAttach::btnToevoegenClick()
 // A row that a send has made stale removes nothing.
 void TfrmDelAttach::btnVerwijderenClick()
 {
-    const int row = FileList->currentRow();
-    if (row < 0 || !FileList->currentItem()->isSelected())
+    const int row = SelectedRow();
+    if (row < 0)
         return;
     btnVerwijderen->setEnabled(false);
     if (row < Attachments().size() && Attachments().at(row) == FileList->item(row)->text())
@@ -86,5 +92,5 @@ void TfrmDelAttach::btnSluitenClick()
 void TfrmDelAttach::Timer1Timer()
 {
     Verwijderen1->setEnabled(FileList->count() > 0);
-    btnVerwijderen->setEnabled(FileList->currentRow() >= 0 && FileList->currentItem()->isSelected());
+    btnVerwijderen->setEnabled(SelectedRow() >= 0);
 }

@@ -30,6 +30,10 @@ public:
 
 protected:
     void reject() override;
+
+private:
+    // The selected row, or -1.
+    int SelectedRow() const;
 };
 
 extern TfrmDelAttach *frmDelAttach;

@@ -104,6 +104,16 @@ bool TmailOntvangen::eventFilter(QObject *watched, QEvent *event)
 
 // What failed is said in the status bar, and the window can be used again; the application's
 // handler then has the exception.
+void TmailOntvangen::Reported(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
+}
+
 void TmailOntvangen::ShowFailure()
 {
     StatusBar->showMessage(MailFailureText(std::current_exception()));
@@ -117,12 +127,7 @@ void TmailOntvangen::btnOphalenClick()
     pnlSettings->setEnabled(false);
     OpeningMessage = false;
     btnOphalen->setEnabled(false);
-    try {
-        Receive();
-    } catch (...) {
-        ShowFailure();
-        throw;
-    }
+    Reported([this] { Receive(); });
     btnOphalen->setEnabled(true);
     pnlSettings->setEnabled(true);
 }
@@ -156,37 +161,38 @@ void TmailOntvangen::Receive()
     Beantwoorden1->setEnabled(NMPOP3->MailCount() >= 1);
 }
 
-bool TmailOntvangen::FetchSelected()
+int TmailOntvangen::SelectedRow() const
 {
     const int row = listBerichten->currentRow();
-    if (row < 0 || !listBerichten->currentItem()->isSelected())
-        return false;
-    NMPOP3->GetMailMessage(row + 1);
-    return true;
+    return row >= 0 && listBerichten->currentItem()->isSelected() ? row : -1;
+}
+
+void TmailOntvangen::FetchSelected()
+{
+    const int row = SelectedRow();
+    Reported([this, row] { NMPOP3->GetMailMessage(row + 1); });
+}
+
+void TmailOntvangen::ShowInEditor(const QStringList &lines)
+{
+    frmMemo->Memo->Clear();
+    for (const QString &line : lines)
+        frmMemo->Memo->LinesAdd(line);
 }
 
 void TmailOntvangen::listBerichtenDblClick()
 {
-    if (listBerichten->currentRow() < 0)
+    if (SelectedRow() < 0)
         return;
     OpeningMessage = true;
     Beantwoorden1->setEnabled(false);
-    try {
-        if (!FetchSelected())
-            return;
-    } catch (...) {
-        ShowFailure();
-        throw;
-    }
+    FetchSelected();
     // A message of the send window begins with an empty line that it added; another mailer's
     // first line is the text's own.
     QStringList lines = NMPOP3->MailMessage.Body;
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
-    frmMemo->Memo->Clear();
-    for (const QString &line : lines)
-        frmMemo->Memo->LinesAdd(line);
-    frmMemo->setEnabled(true);
+    ShowInEditor(lines);
     HideAndKeepConnection();
 }
 
@@ -203,18 +209,11 @@ void TmailOntvangen::listBerichtenKeyDown(int key)
 
 void TmailOntvangen::Beantwoorden1Click()
 {
-    try {
-        if (!FetchSelected())
-            return;
-    } catch (...) {
-        ShowFailure();
-        throw;
-    }
-    frmMemo->Memo->Clear();
-    for (const QString &line :
-         QStringList{QString(), QString(), QStringLiteral("----- Original Message -----"), QString()} +
-             NMPOP3->MailMessage.Body)
-        frmMemo->Memo->LinesAdd(line);
+    if (SelectedRow() < 0)
+        return;
+    FetchSelected();
+    ShowInEditor(QStringList{QString(), QString(), QStringLiteral("----- Original Message -----"), QString()} +
+                 NMPOP3->MailMessage.Body);
     frmMemo->StatusBar->Panel(0).setText(QStringLiteral("Reply to message."));
     QString recipient = NMPOP3->MailMessage.From;
     recipient = recipient.mid(recipient.indexOf(u'<') + 1);
@@ -233,25 +232,21 @@ void TmailOntvangen::Beantwoorden1Click()
 
 void TmailOntvangen::VerwijderenClick()
 {
-    const int row = listBerichten->currentRow();
-    if (row < 0 || !listBerichten->currentItem()->isSelected())
+    const int row = SelectedRow();
+    if (row < 0)
         return;
-    try {
+    Reported([this, row] {
         NMPOP3->DeleteMailMessage(row + 1);
         if (NMPOP3->Connected())
             NMPOP3->Disconnect();
-    } catch (...) {
-        ShowFailure();
-        throw;
-    }
+    });
     btnOphalenClick();
 }
 
 void TmailOntvangen::mailpopUpMenuPopup()
 {
-    const bool selected = listBerichten->currentRow() >= 0 && listBerichten->currentItem()->isSelected();
     for (QAction *item : mailpopUpMenu->actions())
-        item->setEnabled(selected);
+        item->setEnabled(SelectedRow() >= 0);
 }
 
 void TmailOntvangen::HideAndKeepConnection()

@@ -5,6 +5,8 @@
 
 #include "TForm.h"
 
+#include <functional>
+
 class QMenu;
 class QTimer;
 class TNMPOP3;
@@ -60,8 +62,13 @@ protected:
 private:
     void ConnectHandlers();
     void Receive();
-    // The message of the selected row into `fetched`; false when no row is selected.
-    bool FetchSelected();
+    // The selected row, or -1.
+    int SelectedRow() const;
+    // The message of the selected row, which the caller has checked there is.
+    void FetchSelected();
+    void ShowInEditor(const QStringList &lines);
+    // Runs a command of the server; what fails is said in the status bar, then raised on.
+    void Reported(const std::function<void()> &command);
     void ShowFailure();
     void HideAndKeepConnection();
     void ReadPassword();
