@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <signal.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,45 @@ std::string FolderOf(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The pid in the name of a temporary file that an OutputFile made (".qv<pid>-<n>.tmp"), or 0.
+pid_t TemporaryFileOwner(const std::string &name)
+{
+    constexpr std::string_view prefix = ".qv", suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dash = middle.find('-');
+    const auto digits = [](const std::string &part) {
+        return !part.empty() && part.size() < 10 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
+        return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// A save that was killed mid-write leaves its temporary file behind: such files of ours whose process
+// no longer runs go. A file of another user, or of a process that runs, stays.
+void RemoveStaleTemporaries(const std::string &folder)
+{
+    DIR *entries = ::opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries)) {
+        const pid_t owner = TemporaryFileOwner(entry->d_name);
+        if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + entry->d_name;
+        struct stat info
+        {
+        };
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(entries);
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string &fileName)
@@ -105,6 +147,7 @@ OutputFile::OutputFile(const std::string &fileName)
         throw EFCreateError(fileName_, Reason(EISDIR));
     static unsigned counter = 0;
     const std::string folder = FolderOf(target_) + "/";
+    RemoveStaleTemporaries(folder);
     for (int attempt = 0; fd_ < 0; ++attempt) {
         // A short hidden name, so that a name at the file system's limit still gets one.
         temp_ = folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";

@@ -25,7 +25,8 @@ private:
 
 // A file written whole or not at all: the bytes go to a new file beside the target, and close()
 // flushes it to disk and puts it in the target's place. Until then, and whenever a step fails, the
-// file that the target names stays as it was, and the new file is removed.
+// file that the target names stays as it was, and the new file is removed. New files that saves killed
+// mid-write left in the folder are removed first.
 class OutputFile
 {
 public:

@@ -379,7 +379,7 @@ void TmailOntvangen::NMPOP3AuthenticationFailed(bool &Handled)
     const QString caption = QStringLiteral("Incorrect username / password");
     QString user = NMPOP3->UserID, password = NMPOP3->Password;
     InputQuery(caption, QStringLiteral("Username"), user);
-    InputQuery(caption, QStringLiteral("Password"), password);
+    InputQuery(caption, QStringLiteral("Password"), password, true); // a secret is never shown
     NMPOP3->Password = password;
     NMPOP3->UserID = user;
     Handled = true;

@@ -151,6 +151,8 @@ void TfrmMemo::ConnectHandlers()
     ConnectOptionHandlers();
 }
 
+TfrmMemo::~TfrmMemo() = default;
+
 void TfrmMemo::FormCreate()
 {
     if (StartsOnArchive()) {
@@ -160,12 +162,12 @@ void TfrmMemo::FormCreate()
         centralWidget()->setAutoFillBackground(false);
         resize(0, 0);
     }
-    MemoCompressor = new TCompress();
+    ownCompressor_.Make();
     ReadLoadOnStart();
     const bool startMinimized = ReadStartMinimized();
     CloseConfirmed = false;
-    UndoLines = new QStringList();
-    MemoClipboard = new Clx::TClipboard();
+    ownUndoLines_.Make();
+    ownClipboard_.Make();
     Verzenden1->setEnabled(false);
     Opslaan1->setEnabled(false);
     ShowCaretPos();

@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "PrintDialog.h"
+#include "WindowGlobal.h"
 #include "ui_TfrmMemo.h"
 
 #include <QMainWindow>
@@ -45,6 +46,7 @@ public:
     static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
 
     explicit TfrmMemo(QWidget *parent = nullptr);
+    ~TfrmMemo() override;
 
     // Controls that the form resource cannot hold.
     QMenu *MemoPopUp;
@@ -188,4 +190,9 @@ private:
     void WriteCrpFile(const QString &fileName);
     QString ReadCrpText(const QString &FileName);
     void EnableMenuItems();
+
+    // The unit's objects that FormCreate makes, released with the window.
+    WindowGlobal<TCompress> ownCompressor_{MemoCompressor};
+    WindowGlobal<QStringList> ownUndoLines_{UndoLines};
+    WindowGlobal<Clx::TClipboard> ownClipboard_{MemoClipboard};
 };

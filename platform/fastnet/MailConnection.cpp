@@ -108,6 +108,14 @@ void MailConnection::Connect(const QHostAddress &address, quint16 port, const QS
 
 void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
 {
+    // Anything that came after the server's answer to STLS crossed the network in the clear, where
+    // anyone could have put it: none of it is believed, and the connection ends.
+    if (socket_->isOpen())
+        buffer_.append(socket_->readAll());
+    if (buffer_.size() > start_)
+        Fail(ESockError::Kind::BadReply, QStringLiteral("The server sent data before TLS."));
+    buffer_.clear();
+    start_ = 0;
     QSslConfiguration configuration = socket_->sslConfiguration();
     if (!authorities.isEmpty())
         configuration.setCaCertificates(authorities);

@@ -34,7 +34,8 @@ public:
     // Throws ConnectionRefused or TimedOut.
     void Connect(const QHostAddress &address, quint16 port, const QString &host);
     // Turns the open connection into TLS, checking the server's certificate against `authorities`
-    // (the system's when empty) and the host name; throws CertificateRefused.
+    // (the system's when empty) and the host name; throws CertificateRefused, or BadReply when the
+    // server sent more than its answer to the STLS command before the handshake.
     void StartTls(const QList<QSslCertificate> &authorities);
     bool IsOpen() const;
     void Close();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -18,6 +19,7 @@ namespace {
 
 const QString IconName = QStringLiteral("quorvelix");
 const QString IconResource = QStringLiteral(":/images/quorvelix.svg");
+const QStringList ProgramExtensions{QStringLiteral(".x"), QStringLiteral(".crp")};
 
 struct FileType
 {
@@ -49,17 +51,26 @@ bool Update(const QString &path, const QByteArray &content)
     return true;
 }
 
+// The key becomes a file name, a MIME type and a line of mimeapps.list: letters and digits only.
+bool IsTypeKey(const QString &key)
+{
+    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Za-z0-9]+$"));
+    return letterOrDigit.match(key).hasMatch();
+}
+
+// Only the types that the program registers; anything else in the store is not ours to publish.
 QList<FileType> StoredTypes()
 {
     TRegistry registry;
     registry.RootKey = HKEY_CLASSES_ROOT;
     QList<FileType> types;
     for (const QString &name : registry.GetKeyNames()) {
-        if (!name.startsWith(u'.') || !registry.OpenKey(u'\\' + name, false))
+        if (!ProgramExtensions.contains(name, Qt::CaseInsensitive) || !registry.OpenKey(u'\\' + name, false))
             continue;
-        FileType type{name, registry.ReadString(QString()), {}};
+        FileType type{name.toLower(), registry.ReadString(QString()), {}};
         registry.CloseKey();
-        if (type.key.isEmpty() || !registry.OpenKey(u'\\' + type.key + QStringLiteral("\\shell\\open\\command"), false))
+        if (!IsTypeKey(type.key) ||
+            !registry.OpenKey(u'\\' + type.key + QStringLiteral("\\shell\\open\\command"), false))
             continue;
         type.command = DesktopEntry::SplitCommandLine(registry.ReadString(QString()));
         registry.CloseKey();

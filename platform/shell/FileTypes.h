@@ -14,7 +14,8 @@ QString Handler(const QString &typeKey);
 // Puts the program's icon into the user's icon theme when it is not there yet; its icon name.
 QString ProgramIcon();
 
-// Publishes every type of the store that has an open command, and refreshes the desktop's caches
+// Publishes the program's types of the store (.x and .crp) whose key is letters and digits and that
+// have an open command; anything else in the store is skipped. Refreshes the desktop's caches
 // when something changed. Throws EInOutError when a file cannot be written.
 void Publish();
 

@@ -134,6 +134,7 @@ namespace {
 
 std::deque<std::optional<QString>> inputAnswers;
 QStringList inputPrompts;
+QStringList maskedPrompts;
 
 } // namespace
 
@@ -152,15 +153,23 @@ QStringList InputQueryDlg::promptsAsked()
     return inputPrompts;
 }
 
+QStringList InputQueryDlg::maskedPromptsAsked()
+{
+    return maskedPrompts;
+}
+
 void InputQueryDlg::reset()
 {
     inputAnswers.clear();
     inputPrompts.clear();
+    maskedPrompts.clear();
 }
 
-bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value)
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value, bool Masked)
 {
     inputPrompts << APrompt;
+    if (Masked)
+        maskedPrompts << APrompt;
     if (!inputAnswers.empty()) {
         const std::optional<QString> answer = inputAnswers.front();
         inputAnswers.pop_front();
@@ -173,7 +182,8 @@ bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value)
         std::abort();
     }
     bool ok = false;
-    const QString answer = QInputDialog::getText(Owner(), ACaption, APrompt, QLineEdit::Normal, Value, &ok);
+    const QString answer =
+        QInputDialog::getText(Owner(), ACaption, APrompt, Masked ? QLineEdit::Password : QLineEdit::Normal, Value, &ok);
     if (ok)
         Value = answer;
     return ok;

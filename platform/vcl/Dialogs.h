@@ -44,8 +44,11 @@ public:
     static void setNextAnswer(const QString &text);
     static void setNextCancel();
     static QStringList promptsAsked();
+    // The prompts of the boxes asked with their text masked.
+    static QStringList maskedPromptsAsked();
     static void reset();
 };
 
 // Asks for one line of text, starting from Value; on OK, Value is the answer and the result true.
-bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value);
+// A masked box shows dots for the text, as a password field does.
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value, bool Masked = false);

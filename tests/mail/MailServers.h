@@ -11,6 +11,17 @@
 
 #include <memory>
 
+#include <unistd.h>
+
+// The servers switch to user mail, which only root can do: without root a suite that talks to them
+// is skipped, and says why (CTest marks it skipped by this text).
+#define QUORVELIX_REQUIRE_MAIL_SERVERS(servers)                                                                        \
+    do {                                                                                                               \
+        if (!(servers).Ready() && ::geteuid() != 0)                                                                    \
+            QSKIP("the mail servers need root: dovecot and setpriv switch to user mail");                              \
+        QVERIFY2((servers).Ready(), "the mail servers are not running");                                               \
+    } while (false)
+
 // The mail servers that the test fixture started (tests/mail/servers/mail-servers.sh): their ports,
 // the test authority and the mailboxes.
 class MailServers

@@ -49,7 +49,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(servers.Ready(), "the mail servers are not running"); }
+    void initTestCase() { QUORVELIX_REQUIRE_MAIL_SERVERS(servers); }
 
     void sentLinesComeBack()
     {
@@ -330,6 +330,8 @@ private slots:
                                         << "huge-size" << int(K::TimedOut);
         QTest::newRow("pop3 bad stat") << "pop3"
                                        << "bad-stat" << int(K::BadReply);
+        QTest::newRow("pop3 data before tls") << "pop3"
+                                              << "stls-injection" << int(K::BadReply);
         QTest::newRow("smtp silent") << "smtp"
                                      << "silent" << int(K::TimedOut);
         QTest::newRow("smtp long line") << "smtp"
@@ -349,21 +351,27 @@ private slots:
         HostileServer server(protocol, mode);
         QVERIFY(server.Port() > 0);
         ESockError::Kind failure;
+        // A short time-out only where the time-out is what the row is about; elsewhere it is for a hang.
+        const int timeOut = ESockError::Kind(kind) == ESockError::Kind::TimedOut ? 1500 : 30000;
         if (protocol == "pop3") {
             TNMPOP3 pop3;
             LogIn(pop3, "x", server.Port());
-            pop3.TimeOut = 1500;
+            pop3.TimeOut = timeOut;
             pop3.MaxMessageSize = 4 << 20;
+            pop3.CaCertificates = servers.Authority();
             failure = FailureOf([&] {
                 pop3.Connect();
                 for (int i = 1; i <= pop3.MailCount(); ++i)
                     pop3.GetSummary(i), pop3.GetMailMessage(i);
             });
+            QVERIFY(!pop3.Connected());
+            if (mode == "stls-injection")
+                QCOMPARE(pop3.MailCount(), 0);
         } else {
             TNMSMTP smtp;
             PrepareSend(smtp, "alice@localhost", "x", {"a line of the body"});
             smtp.Port = server.Port();
-            smtp.TimeOut = 1500;
+            smtp.TimeOut = timeOut;
             failure = FailureOf([&] { smtp.Connect(), smtp.SendMail(); });
         }
         QCOMPARE(int(failure), kind);

@@ -82,7 +82,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(servers.Ready());
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
         QTRY_VERIFY(!frmMemo->delayedClear->isActive());
@@ -240,6 +240,7 @@ private slots:
         if (retry) {
             QVERIFY(mailOntvangen->NMPOP3->Connected());
             QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Password"}));
+            QCOMPARE(InputQueryDlg::maskedPromptsAsked(), QStringList{"Password"});
             // The retried login ends this press before the list; the next one lists.
             QCOMPARE(Subjects(), QStringList());
             mailOntvangen->btnOphalen->click();
@@ -290,7 +291,8 @@ private slots:
             hostile = std::make_unique<HostileServer>("pop3", mode);
         Deliver("heidi", {Message("one", "a@b", "1\r\n")});
         ShowReceiveWindow();
-        mailOntvangen->NMPOP3->TimeOut = 1500;
+        // A short time-out only where the time-out is what the row is about; elsewhere it is for a hang.
+        mailOntvangen->NMPOP3->TimeOut = mode == "silent" ? 1500 : 30000;
         MessageDlg::setNextAnswer(mrOk);
         mailOntvangen->edtServername->setText("127.0.0.1");
         mailOntvangen->edtUsername->setText("heidi");

@@ -70,7 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(servers.Ready());
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
         QTRY_VERIFY(!frmMemo->delayedClear->isActive());
@@ -94,35 +94,35 @@ private slots:
 
     void plainMessageAsItGoesOut()
     {
-        QVERIFY(MailServers::Clear("alice"));
+        QVERIFY(MailServers::Clear("ivan"));
         frmMemo->Memo->SetText("Dear Bob,\r\n.hidden dot\r\nbye");
         ShowSendWindow();
         QVERIFY(!frmMemo->isEnabled());
-        Fill("alice@localhost");
+        Fill("ivan@localhost");
         Mail->btnVerzenden->click();
         QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Disconnected"));
-        const QByteArray message = OnlyMessage("alice", servers);
+        const QByteArray message = OnlyMessage("ivan", servers);
         const QByteArray date = QLocale().toString(QDate(1981, 10, 15), QLocale::ShortFormat).toUtf8();
-        QCOMPARE(message, "From: Tester<tester@localhost>\r\nTo: alice@localhost\r\nSubject: Hello\xA0\r\n"
+        QCOMPARE(message, "From: Tester<tester@localhost>\r\nTo: ivan@localhost\r\nSubject: Hello\xA0\r\n"
                           "X-Mailer: " +
                               MailSettings::XMailer().toUtf8() + "\r\nDate: " + date +
                               "\r\nMime-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n"
                               "Dear Bob,\r\n.hidden dot\r\nbye\r\n");
-        QCOMPARE(ReceivedBody("alice"), QStringList({"", "Dear Bob,", ".hidden dot", "bye"}));
+        QCOMPARE(ReceivedBody("ivan"), QStringList({"", "Dear Bob,", ".hidden dot", "bye"}));
         QVERIFY(!Mail->NMSMTP->Connected());
     }
 
     void encryptBeforeSending()
     {
-        QVERIFY(MailServers::Clear("bob"));
+        QVERIFY(MailServers::Clear("judy"));
         frmMemo->Memo->SetText("secret plans");
         ShowSendWindow();
-        Fill("bob@localhost");
+        Fill("judy@localhost");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
         QTRY_VERIFY(!Mail->isVisible());
-        const QStringList body = ReceivedBody("bob");
+        const QStringList body = ReceivedBody("judy");
         QCOMPARE(body.size(), 2);
         QVERIFY(frmMemo->RegelGecodeerd(body.at(1)));
         QCOMPARE(frmMemo->Memo->Text(), QString("secret plans"));
@@ -130,11 +130,11 @@ private slots:
 
     void keyFourQuestionAnsweredNoSendsNothing()
     {
-        QVERIFY(MailServers::Clear("bob"));
+        QVERIFY(MailServers::Clear("judy"));
         frmMemo->Memo->SetText("secret plans");
         frmMemo->Scale4->setPosition(3);
         ShowSendWindow();
-        Fill("bob@localhost");
+        Fill("judy@localhost");
         Mail->chkCoderen->setChecked(true);
         MessageDlg::setNextAnswer(mrNo);
         Mail->btnVerzenden->click();
@@ -143,31 +143,31 @@ private slots:
         QVERIFY(!Mail->NMSMTP->Connected());
         QVERIFY(Mail->btnVerzenden->isEnabled() && Mail->btnBijlagen->isEnabled());
         QCOMPARE(frmMemo->Memo->Text(), QString("secret plans"));
-        QCOMPARE(servers.MessageCount("bob"), 0);
+        QCOMPARE(servers.MessageCount("judy"), 0);
     }
 
     // The short recipient leaves the connection open; a failed check then sends nothing over it,
     // and a longer recipient sends this press's message without connecting again.
     void shortRecipientThenLonger()
     {
-        QVERIFY(MailServers::Clear("carol"));
+        QVERIFY(MailServers::Clear("mike"));
         frmMemo->Memo->SetText("first text");
         ShowSendWindow();
         Fill("abc");
         Mail->btnVerzenden->click();
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Not all fields filled in."));
         QVERIFY(Mail->NMSMTP->Connected());
-        Mail->edtOntvanger->setText("carol@localhost");
+        Mail->edtOntvanger->setText("mike@localhost");
         Mail->edtOnderwerp->setText("");
         Mail->btnVerzenden->click();
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Not all fields filled in."));
-        QCOMPARE(servers.MessageCount("carol"), 0);
+        QCOMPARE(servers.MessageCount("mike"), 0);
         frmMemo->Memo->SetText("second text");
         Mail->edtOnderwerp->setText("Second");
         Mail->btnVerzenden->click();
         QTRY_VERIFY(!Mail->isVisible());
-        QVERIFY(OnlyMessage("carol", servers).contains("Subject: Second\xA0"));
-        QCOMPARE(ReceivedBody("carol"), QStringList({"", "second text"}));
+        QVERIFY(OnlyMessage("mike", servers).contains("Subject: Second\xA0"));
+        QCOMPARE(ReceivedBody("mike"), QStringList({"", "second text"}));
     }
 
     void failuresAreTold_data()
@@ -185,7 +185,7 @@ private slots:
         QFETCH(QString, status);
         frmMemo->Memo->SetText("kept");
         ShowSendWindow();
-        Fill("dave@localhost");
+        Fill("nina@localhost");
         std::unique_ptr<HostileServer> hostile;
         if (host.endsWith(":closed")) {
             Mail->NMSMTP->Port = HostileServer("smtp", "silent").Port();
@@ -216,7 +216,7 @@ private slots:
         HostileServer server("smtp", "helo-refused");
         frmMemo->Memo->SetText("text");
         ShowSendWindow();
-        Fill("frank@localhost");
+        Fill("peggy@localhost");
         Mail->NMSMTP->Port = server.Port();
         InputQueryDlg::reset();
         MessageDlg::setNextAnswer(retry ? mrYes : mrNo);
@@ -260,7 +260,7 @@ private slots:
 
     void attachmentsTravelWithTheMessage()
     {
-        QVERIFY(MailServers::Clear("erin"));
+        QVERIFY(MailServers::Clear("oscar"));
         QTemporaryDir files;
         const QString first = Write(files.filePath("first.bin"), QByteArray("\x00\x01\xff binary", 10));
         const QString second = Write(files.filePath("second.txt"), "second");
@@ -284,7 +284,7 @@ private slots:
         frmDelAttach->btnSluiten->click();
         Mail->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Mail));
-        Fill("erin@localhost");
+        Fill("oscar@localhost");
         Mail->btnVerzenden->click();
         QTRY_VERIFY(!Mail->isVisible());
         QVERIFY(Mail->NMSMTP->PostMessage.Attachments.isEmpty());
@@ -296,8 +296,8 @@ private slots:
         TNMPOP3 pop3;
         pop3.Host = "127.0.0.1";
         pop3.Port = servers.Pop3Port();
-        pop3.UserID = "erin";
-        pop3.Password = MailServers::Password("erin");
+        pop3.UserID = "oscar";
+        pop3.Password = MailServers::Password("oscar");
         pop3.AttachFilePath = saved.path();
         int asked = 0;
         pop3.OnDecodeStart = [&](QString &name) { name = QString::number(++asked) + "-" + name; };

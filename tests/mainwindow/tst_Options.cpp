@@ -4,11 +4,13 @@
 #include "FileTypes.h"
 #include "GuiTestMain.h"
 #include "Registry.h"
+#include "ShellApi.h"
 #include "TSystray.h"
 #include "TestFiles.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -29,9 +31,23 @@ QString Classes(const QString &key)
 QString Gio(const QStringList &arguments)
 {
     QProcess gio;
+    // gio's texts and quotes follow the locale; a test reads the untranslated ones.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("LANGUAGE");
+    gio.setProcessEnvironment(environment);
     gio.start("gio", arguments);
-    gio.waitForFinished(10000);
+    gio.waitForFinished(30000);
     return QString::fromUtf8(gio.readAllStandardOutput());
+}
+
+// The handler that the desktop opens `mimeType` with, as gio reports it ("" when there is none).
+QString DefaultHandler(const QString &mimeType)
+{
+    const QString first = Gio({"mime", mimeType}).section(u'\n', 0, 0);
+    if (!first.startsWith("Default application for ") || !first.contains(mimeType))
+        return QString();
+    return first.section(": ", -1);
 }
 
 QString Autostart()
@@ -88,10 +104,7 @@ private slots:
         QVERIFY2(types.contains("content-type: application/x-quorvelix-crpfile"), qPrintable(types));
         QVERIFY2(types.contains("content-type: application/x-quorvelix-xfile"), qPrintable(types));
         for (const QString type : {"xfile", "crpfile"}) {
-            const QString handlers = Gio({"mime", FileTypes::MimeType(type)});
-            QVERIFY2(handlers.contains("Default application for “" + FileTypes::MimeType(type) +
-                                       "”: " + FileTypes::Handler(type)),
-                     qPrintable(handlers));
+            QCOMPARE(DefaultHandler(FileTypes::MimeType(type)), FileTypes::Handler(type));
         }
     }
 
@@ -108,8 +121,41 @@ private slots:
         frmMemo->RegisterFileType("crp", ParamStr(0));
         QCOMPARE(Classes(".crp"), QString("crpfile"));
         QCOMPARE(Classes("crpfile\\shell\\open\\command"), "\"" + ParamStr(0) + "\" \"%1\"");
-        QVERIFY(Gio({"mime", "application/x-quorvelix-crpfile"})
-                    .contains("Default application for “application/x-quorvelix-crpfile”: quorvelix-crpfile.desktop"));
+        QCOMPARE(DefaultHandler("application/x-quorvelix-crpfile"), QString("quorvelix-crpfile.desktop"));
+    }
+
+    // A key that holds a path or a line break, or a type that is not the program's, is left alone.
+    void foreignTypeKeysAreSkipped()
+    {
+        TRegistry registry;
+        registry.RootKey = HKEY_CLASSES_ROOT;
+        const QString hostile = "crp\nfile/../../nested";
+        for (const auto &[extension, key] : {std::pair{".crp", hostile}, std::pair{".evil", QString("evilfile")}}) {
+            QVERIFY(registry.OpenKey("\\" + QString(extension), true));
+            registry.WriteString(QString(), key);
+            registry.CloseKey();
+            QVERIFY(registry.OpenKey("\\" + key + "\\shell\\open\\command", true));
+            registry.WriteString(QString(), "\"/usr/bin/other\" \"%1\"");
+            registry.CloseKey();
+        }
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        for (int start = 0; start < 2; ++start)
+            SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        const QStringList handlers = QDir(data + "/applications").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(!handlers.join(' ').contains("evil") && !handlers.join(' ').contains("nested"),
+                 qPrintable(handlers.join(' ')));
+        QVERIFY(!QFileInfo::exists(data + "/nested"));
+        QFile package(data + "/mime/packages/quorvelix.xml");
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        const QByteArray xml = package.readAll();
+        QVERIFY(xml.contains("application/x-quorvelix-xfile") && !xml.contains("evil") && !xml.contains("nested"));
+        QFile list(MimeAppsList());
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray lines = list.readAll();
+        QVERIFY2(!lines.contains("evil") && !lines.contains("nested") && !lines.contains("/usr/bin/other"), lines);
+        // The program's own registration puts its type back.
+        frmMemo->RegisterFileType("crp", ParamStr(0));
+        QCOMPARE(DefaultHandler("application/x-quorvelix-crpfile"), QString("quorvelix-crpfile.desktop"));
     }
 
     void startMinimizedStoresItsCheckMark()

@@ -479,13 +479,23 @@ private slots:
         QCOMPARE(DlgLocatie->windowTitle(), QString("Loaction for installation"));
         DlgLocatie->chkSubMap->setChecked(subFolder);
         DlgLocatie->SelectFolder(chosen);
-        const auto rect = [] {
-            return DlgLocatie->ShellTreeView1->visualRect(DlgLocatie->ShellTreeView1->currentIndex());
+        // The model keeps inserting rows (other folders come and go in /tmp) and each may move the
+        // chosen row: the click goes to where the row is in view at that moment.
+        QTreeView *tree = DlgLocatie->ShellTreeView1;
+        const auto *model = qobject_cast<const QFileSystemModel *>(tree->model());
+        QVERIFY(model);
+        const auto rowInView = [&] {
+            const QModelIndex row = model->index(chosen);
+            tree->scrollTo(row);
+            const QPoint centre = tree->visualRect(row).center();
+            return row.isValid() && tree->viewport()->rect().contains(centre) && tree->indexAt(centre) == row
+                       ? centre
+                       : QPoint();
         };
-        QTRY_VERIFY(!rect().isEmpty());
-        QTest::qWait(200);
+        QPoint at;
+        QTRY_VERIFY(!(at = rowInView()).isNull());
         const QString before = frmSetup->edtLocatie->text();
-        QTest::mouseClick(DlgLocatie->ShellTreeView1->viewport(), Qt::LeftButton, {}, rect().center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         const QString expected = chosen + (subFolder ? "/Quorvelix" : "");
         QCOMPARE(frmSetup->edtLocatie->text(), expected);
         QVERIFY(before != expected);

@@ -8,9 +8,11 @@ import argparse
 import asyncio
 import os
 import random
+import ssl
 
 MODES = {
-    "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat"],
+    "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat",
+             "stls-injection"],
     "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "helo-refused"],
 }
 HUGE = 5000000000  # more than 32 bits can count
@@ -60,7 +62,12 @@ async def pop3(c):
         elif cmd in ("USER", "PASS", "NOOP", "RSET", "DELE"):
             await c.send("+OK\r\n")
         elif cmd == "CAPA":
-            await c.send("+OK\r\nUSER\r\nTOP\r\nUIDL\r\n.\r\n")
+            stls = "STLS\r\n" if c.mode == "stls-injection" else ""
+            await c.send(f"+OK\r\n{stls}USER\r\nTOP\r\nUIDL\r\n.\r\n")
+        elif cmd == "STLS" and c.mode == "stls-injection":
+            await stls_with_injection(c)
+        elif cmd == "PASS" and c.mode == "stls-injection":
+            await c.send("-ERR wrong password\r\n")
         elif cmd == "STAT":
             await c.send({"huge-size": f"+OK 3 {HUGE}\r\n", "bad-stat": "+OK banana\r\n"}.get(c.mode, "+OK 3 300\r\n"))
         elif cmd in ("LIST", "UIDL"):
@@ -83,6 +90,18 @@ async def pop3(c):
             return
         else:
             await c.send("-ERR unknown command\r\n")
+
+
+async def stls_with_injection(c):
+    # Replies to USER, PASS, STAT and TOP slipped in behind the answer to STLS, before the handshake,
+    # as someone on the network could; then real TLS with the test mail servers' certificate, behind
+    # which the password is refused.
+    injected = "+OK\r\n+OK\r\n+OK 1 100\r\n+OK\r\nSubject: injected\r\n\r\n.\r\n"
+    await c.send("+OK begin TLS\r\n" + injected)
+    state = os.environ["QUORVELIX_MAIL_STATE"]
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(f"{state}/server.pem", f"{state}/server.key")
+    await c.w.start_tls(context)
 
 
 async def skip_data(c):
@@ -135,7 +154,8 @@ async def serve(protocol, mode, reader, writer):
             await c.forever(lambda n: b"A" * 65536)
         else:
             await (pop3 if protocol == "pop3" else smtp)(c)
-    except (ConnectionError, ValueError):  # ValueError: a client line longer than the reader's limit
+    # ValueError: a client line longer than the reader's limit; OSError: a failed TLS handshake
+    except (OSError, ValueError):
         pass
     finally:
         writer.close()

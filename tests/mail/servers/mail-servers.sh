@@ -1,13 +1,16 @@
 #!/bin/bash
 # Real mail servers on 127.0.0.1 for the mail tests, all state kept in one folder:
 #   start STATE_DIR             dovecot POP3 (plain), dovecot POP3 with STLS, SMTP into the same Maildirs;
-#                               writes STATE_DIR/env (POP3_PORT POP3S_PORT SMTP_PORT MAIL_CA MAIL_ROOT)
+#                               writes STATE_DIR/env (POP3_PORT POP3S_PORT SMTP_PORT MAIL_CA MAIL_ROOT);
+#                               exits 77 without root
 #   stop STATE_DIR              ends them
 #   clear STATE_DIR USER        empties USER's mailbox
 #   deliver STATE_DIR USER FILE puts FILE into USER's mailbox as a new message
 set -euo pipefail
 
-USERS=(alice bob carol dave erin frank grace heidi)
+# Each test suite has mailboxes of its own, so suites that run at the same time never meet:
+# the components alice to erin, the send window ivan to peggy, the receive window frank to heidi.
+USERS=(alice bob carol dave erin frank grace heidi ivan judy mike nina oscar peggy)
 PY=/usr/bin/python3 # Debian's, which has aiosmtpd; another python3 may come first on PATH
 HERE=$(cd "$(dirname "$0")" && pwd)
 
@@ -124,7 +127,10 @@ EOF
 }
 
 start() {
-    ((EUID == 0)) || die "start needs root: dovecot and setpriv switch to user mail"
+    if ((EUID != 0)); then
+        echo "mail-servers: start needs root: dovecot and setpriv switch to user mail" >&2
+        exit 77 # the tests that need the servers are skipped
+    fi
     [[ ! -f $S/pids ]] || die "$S already has running servers"
     mkdir -p "$S"
     chmod 711 "$S" # dovecot's mail processes and the SMTP server run as user mail and must reach the Maildirs
@@ -192,9 +198,17 @@ clear)
 deliver)
     (($# == 4)) || usage
     md=$(maildir_of "$3")
-    name="$(date +%s).M$(date +%N)P$$R$RANDOM.quorvelix" # unique as Maildir asks: time, pid, random
+    # dovecot numbers new messages by the time in their names, then by the rest of the name: one
+    # reading of the clock, and a sequence number for two deliveries in the same microsecond.
+    exec 9>>"$S/deliver.lock"
+    flock 9
+    seq=$(($(cat "$S/deliver.seq" 2>/dev/null || echo 0) + 1))
+    echo "$seq" >"$S/deliver.seq"
+    now=$(date +%s.%6N)
+    name=$(printf '%s.M%sQ%09dP%dR%d.quorvelix' "${now%.*}" "${now#*.}" "$seq" $$ "$RANDOM")
     install -o mail -g mail -m 600 "$4" "$md/tmp/$name"
     mv "$md/tmp/$name" "$md/new/$name"
+    flock -u 9
     ;;
 *) usage ;;
 esac
