@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include <tuple>
+
 namespace {
 
 const QString RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -215,10 +217,16 @@ private slots:
         QTemporaryDir folder;
         const QString text = folder.filePath("notes.txt");
         Write(text, "x");
-        NextStart start(argument ? QStringList{text} : QStringList());
-        QCOMPARE(start.window->Ladentijdensopstarten1->isChecked(), loadOnStart);
-        QCOMPARE(start.window->Startgeminimalizeerd1->isChecked(), minimized);
-        QCOMPARE(bool(start.window->windowState() & Qt::WindowMinimized), minimized);
+        const auto unitObjects = [] { return std::tuple{MemoCompressor, UndoLines, MemoClipboard}; };
+        const auto firstWindows = unitObjects();
+        {
+            NextStart start(argument ? QStringList{text} : QStringList());
+            QCOMPARE(start.window->Ladentijdensopstarten1->isChecked(), loadOnStart);
+            QCOMPARE(start.window->Startgeminimalizeerd1->isChecked(), minimized);
+            QCOMPARE(bool(start.window->windowState() & Qt::WindowMinimized), minimized);
+        }
+        // The second window took its own objects with it; the first one's are in place again.
+        QVERIFY(unitObjects() == firstWindows);
         run.DeleteKey(QString(), "Quorvelix");
     }
 
