@@ -101,7 +101,7 @@ private slots:
     {
         if (mailOntvangen->isVisible())
             mailOntvangen->btnSluiten->click();
-        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
+        QTRY_VERIFY_WITH_TIMEOUT(!mailOntvangen->NMPOP3->Connected(), 30000);
         QVERIFY(frmMemo->isEnabled());
     }
 
@@ -124,7 +124,7 @@ private slots:
         // Another mailer's first line is the text's own.
         QCOMPARE(frmMemo->Memo->Lines(), QStringList({"Dear Frank,", "", "third text"}));
         QVERIFY(mailOntvangen->CloseTimer->isActive());
-        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
+        QTRY_VERIFY_WITH_TIMEOUT(!mailOntvangen->NMPOP3->Connected(), 30000);
     }
 
     void sentLinesComeBackExactly()

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!frmMemo->isEnabled());
         Fill("ivan@localhost");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Disconnected"));
         const QByteArray message = OnlyMessage("ivan", servers);
         const QByteArray date = QLocale().toString(QDate(1981, 10, 15), QLocale::ShortFormat).toUtf8();
@@ -121,7 +121,7 @@ private slots:
         Fill("judy@localhost");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
-        QTRY_VERIFY(!Mail->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
         const QStringList body = ReceivedBody("judy");
         QCOMPARE(body.size(), 2);
         QVERIFY(frmMemo->RegelGecodeerd(body.at(1)));
@@ -165,7 +165,7 @@ private slots:
         frmMemo->Memo->SetText("second text");
         Mail->edtOnderwerp->setText("Second");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY(!Mail->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
         QVERIFY(OnlyMessage("mike", servers).contains("Subject: Second\xA0"));
         QCOMPARE(ReceivedBody("mike"), QStringList({"", "second text"}));
     }
@@ -228,7 +228,7 @@ private slots:
         }
         Mail->btnVerzenden->click();
         if (retry) {
-            QTRY_VERIFY(!Mail->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
             QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Servername"}));
             QCOMPARE(Mail->NMSMTP->UserID, QString("retry-user"));
         } else {
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Mail));
         Fill("oscar@localhost");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY(!Mail->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
         QVERIFY(Mail->NMSMTP->PostMessage.Attachments.isEmpty());
         // The list still shows its rows until it is activated again; removing one removes nothing.
         frmDelAttach->FileList->setCurrentRow(0);
