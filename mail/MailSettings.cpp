@@ -4,6 +4,7 @@
 #include "TfrmMemo.h"
 #include "VersionRecord.h"
 
+#include <QLineEdit>
 #include <QStringList>
 
 namespace MailSettings {
@@ -57,9 +58,16 @@ QString Read(TRegIniFile &store, const QString &name, KeyTriple key)
     return Run([&] { return frmMemo->DeCodeLine(stored, key.Key1, key.Key2, key.Key3); });
 }
 
-void Write(TRegIniFile &store, const QString &name, const QString &text, KeyTriple key)
+void Write(TRegIniFile *const &store, const QString &name, const QLineEdit &edit, KeyTriple key)
 {
-    store.WriteString(Section, name, Run([&] { return frmMemo->CodeLine(text, key.Key1, key.Key2, key.Key3); }));
+    const QString text = edit.text();
+    const QString enciphered = Run([&] { return frmMemo->CodeLine(text, key.Key1, key.Key2, key.Key3); });
+    if (edit.text() != text)
+        return;
+    if (store)
+        store->WriteString(Section, name, enciphered);
+    else
+        TRegIniFile(QStringLiteral("Software")).WriteString(Section, name, enciphered);
 }
 
 QString XMailer()

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 bool SendAborted = false;
 TRegIniFile *SendSettings = nullptr;
@@ -123,6 +124,15 @@ bool TMail::FieldsFilled() const
     return true;
 }
 
+namespace {
+
+// Cancel during a send: the press ends quietly, since the user asked for it.
+struct SendCancelled
+{
+};
+
+} // namespace
+
 // A press sends only what it prepared itself: a failed check sends nothing, even over a
 // connection that an earlier press left open.
 void TMail::btnVerzendenClick()
@@ -132,50 +142,66 @@ void TMail::btnVerzendenClick()
     btnBijlagen->setEnabled(false);
     SendAborted = false;
     sending_ = true;
-    bool encipheredHere = false;
+    cancelled_ = false;
+    bool encipheredHere = false, sent = false;
     try {
-        Send(encipheredHere);
+        sent = Send(encipheredHere);
     } catch (...) {
-        sending_ = false;
-        SetStatus(MailFailureText(std::current_exception()));
+        sending_ = transfer_ = false;
+        const bool cancelled = cancelled_;
+        if (!cancelled)
+            SetStatus(MailFailureText(std::current_exception()));
         EnableControls();
         // The editor shows again what it showed before the press.
         if (encipheredHere && frmMemo->Gecodeerd())
             frmMemo->imgButtonDecoderenClick();
-        throw;
+        if (!cancelled)
+            throw;
+        return;
     }
     sending_ = false;
     EnableControls();
+    if (sent)
+        close();
 }
 
-void TMail::Send(bool &encipheredHere)
+// True once the message is sent. Each step that lets the message loop run may meet a Cancel.
+bool TMail::Send(bool &encipheredHere)
 {
     Prepare();
     if (!FieldsFilled()) {
         SetStatus(QStringLiteral("Not all fields filled in."));
-        return;
+        return false;
     }
     if (chkCoderen->isChecked() && !frmMemo->Gecodeerd()) {
         frmMemo->imgBtnCoderenClick();
-        if (!frmMemo->Gecodeerd())
-            return;
-        encipheredHere = true;
+        if (frmMemo->Gecodeerd())
+            encipheredHere = true;
+        if (cancelled_)
+            throw SendCancelled();
+        if (!encipheredHere)
+            return false;
     }
     NMSMTP->PostMessage.Body = frmMemo->Memo->Lines();
+    transfer_ = true;
     while (!NMSMTP->Connected() && !SendAborted) {
         Application->ProcessMessages();
         SetStatus(QStringLiteral("Busy connecting."));
         NMSMTP->Connect();
     }
+    if (cancelled_)
+        throw SendCancelled();
     if (!NMSMTP->Connected() || edtOntvanger->text().size() < 5) {
+        transfer_ = false;
         SetStatus(QStringLiteral("Not all fields filled in."));
-        return;
+        return false;
     }
     SetStatus(QStringLiteral("Connected."));
     NMSMTP->SendMail();
+    transfer_ = false;
     if (encipheredHere)
         frmMemo->imgButtonDecoderenClick();
-    close();
+    return true;
 }
 
 void TMail::btnBijlagenClick()
@@ -201,13 +227,23 @@ void TMail::FormShow()
     SendSettings = new TRegIniFile(QStringLiteral("Software"));
 }
 
+// Every read deciphers and so lets the message loop run, where Esc may close the window and
+// release the store: each read looks again, and a closed window disables nothing.
 void TMail::FormActivate()
 {
-    if (SendSettings) {
-        const MailSettings::KeyTriple key = MailSettings::SendSettingsKey();
-        for (const StoredEdit &stored : StoredEdits)
-            (this->*stored.edit)->setText(MailSettings::Read(*SendSettings, QLatin1String(stored.value), key));
+    if (activating_)
+        return;
+    const QScopedValueRollback<bool> activating(activating_, true);
+    const MailSettings::KeyTriple key = MailSettings::SendSettingsKey();
+    for (const StoredEdit &stored : StoredEdits) {
+        if (!SendSettings || !isVisible())
+            break;
+        const QString value = MailSettings::Read(*SendSettings, QLatin1String(stored.value), key);
+        if (isVisible())
+            (this->*stored.edit)->setText(value);
     }
+    if (!isVisible())
+        return;
     pnlHeader->setEnabled(true);
     frmMemo->setEnabled(false);
     QFont bold = Label5->font();
@@ -221,7 +257,12 @@ void TMail::FormClose()
     frmMemo->IOFunctions->setEnabled(true);
     SendAborted = true;
     frmMemo->setEnabled(true);
-    if (NMSMTP->Connected())
+    cancelled_ = sending_;
+    // A close during a connect or a transfer abandons it at once, so that nothing is delivered;
+    // QUIT there would go out inside the message data.
+    if (transfer_)
+        NMSMTP->Abort();
+    else if (NMSMTP->Connected())
         NMSMTP->Disconnect();
     delete SendSettings;
     SendSettings = nullptr;
@@ -270,7 +311,7 @@ void TMail::edtServernameExit()
 {
     NMSMTP->Host = edtServername->text();
     if (SendSettings)
-        MailSettings::Write(*SendSettings, QStringLiteral("OutServername"), edtServername->text(),
+        MailSettings::Write(SendSettings, QStringLiteral("OutServername"), *edtServername,
                             MailSettings::SendSettingsKey());
 }
 
@@ -278,27 +319,25 @@ void TMail::edtUsernameExit()
 {
     NMSMTP->UserID = edtUsername->text();
     if (SendSettings)
-        MailSettings::Write(*SendSettings, QStringLiteral("OutUsername"), edtUsername->text(),
-                            MailSettings::SendSettingsKey());
+        MailSettings::Write(SendSettings, QStringLiteral("OutUsername"), *edtUsername, MailSettings::SendSettingsKey());
 }
 
 void TMail::edtNameExit()
 {
     if (SendSettings)
-        MailSettings::Write(*SendSettings, QStringLiteral("OutName"), edtName->text(), MailSettings::SendSettingsKey());
+        MailSettings::Write(SendSettings, QStringLiteral("OutName"), *edtName, MailSettings::SendSettingsKey());
 }
 
 void TMail::edtSenderExit()
 {
     if (SendSettings)
-        MailSettings::Write(*SendSettings, QStringLiteral("OutSender"), edtSender->text(),
-                            MailSettings::SendSettingsKey());
+        MailSettings::Write(SendSettings, QStringLiteral("OutSender"), *edtSender, MailSettings::SendSettingsKey());
     edtReplyAdress->setText(edtSender->text());
 }
 
 void TMail::edtReplyAdressExit()
 {
     if (SendSettings)
-        MailSettings::Write(*SendSettings, QStringLiteral("OutReplyadress"), edtReplyAdress->text(),
+        MailSettings::Write(SendSettings, QStringLiteral("OutReplyadress"), *edtReplyAdress,
                             MailSettings::SendSettingsKey());
 }

@@ -49,12 +49,17 @@ private:
     void ConnectHandlers();
     void Prepare();
     bool FieldsFilled() const;
-    void Send(bool &encipheredHere);
+    bool Send(bool &encipheredHere);
     void SetStatus(const QString &text);
     void EnableControls();
 
     // The edits' focus leaves count as leaving the edit only while no send runs.
     bool sending_ = false;
+    // An activation that comes while one reads the settings adds nothing.
+    bool activating_ = false;
+    // A press's connect and transfer run; a close during a press cancels it.
+    bool transfer_ = false;
+    bool cancelled_ = false;
 };
 
 extern TMail *Mail;

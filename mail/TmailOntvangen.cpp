@@ -13,8 +13,10 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 bool ReceiveAborted = false;
@@ -170,7 +172,20 @@ int TmailOntvangen::SelectedRow() const
 void TmailOntvangen::FetchSelected()
 {
     const int row = SelectedRow();
+    fetchHides_ = hides_;
     Reported([this, row] { NMPOP3->GetMailMessage(row + 1); });
+}
+
+bool TmailOntvangen::ClosedSinceFetch() const
+{
+    return hides_ != fetchHides_;
+}
+
+void TmailOntvangen::hideEvent(QHideEvent *event)
+{
+    TForm::hideEvent(event);
+    if (!event->spontaneous())
+        ++hides_;
 }
 
 void TmailOntvangen::ShowInEditor(const QStringList &lines)
@@ -187,6 +202,9 @@ void TmailOntvangen::listBerichtenDblClick()
     OpeningMessage = true;
     Beantwoorden1->setEnabled(false);
     FetchSelected();
+    // Closed while the message came: what came stays out of the editor.
+    if (ClosedSinceFetch())
+        return;
     // A message of the send window begins with an empty line that it added; another mailer's
     // first line is the text's own.
     QStringList lines = NMPOP3->MailMessage.Body;
@@ -212,6 +230,8 @@ void TmailOntvangen::Beantwoorden1Click()
     if (SelectedRow() < 0)
         return;
     FetchSelected();
+    if (ClosedSinceFetch())
+        return;
     ShowInEditor(QStringList{QString(), QString(), QStringLiteral("----- Original Message -----"), QString()} +
                  NMPOP3->MailMessage.Body);
     frmMemo->StatusBar->Panel(0).setText(QStringLiteral("Reply to message."));
@@ -298,13 +318,19 @@ void TmailOntvangen::FormActivate()
     listBerichten->clear();
     Beantwoorden1->setEnabled(false);
     frmMemo->setEnabled(false);
-    if (!ReceiveSettings)
-        return;
+    const QScopedValueRollback<bool> filling(filling_, true);
+    // Each read deciphers and so lets the message loop run, where Close may hide the window: a
+    // hidden window reads no more.
     const MailSettings::KeyTriple key = MailSettings::ReceiveSettingsKey();
-    edtServername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InServername"), key));
-    edtUsername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InUsername"), key));
-    filling_ = true;
-    ReadPassword();
+    for (const auto &[edit, name] : {std::pair{edtServername, "InServername"}, std::pair{edtUsername, "InUsername"}}) {
+        if (!ReceiveSettings || !isVisible())
+            return;
+        const QString value = MailSettings::Read(*ReceiveSettings, QLatin1String(name), key);
+        if (isVisible())
+            edit->setText(value);
+    }
+    if (ReceiveSettings && isVisible())
+        ReadPassword();
 }
 
 // The secret store's password, unless a newer one typed here is still on its way there.
@@ -319,7 +345,6 @@ void TmailOntvangen::ReadPassword()
             password_ = storedPassword_ = stored;
     }
     edtPassword->setText(password_);
-    filling_ = false;
 }
 
 void TmailOntvangen::NoSecretStore()
@@ -400,7 +425,8 @@ void TmailOntvangen::NMPOP3Failure()
 // Only a question the user answered writes the attachment, where the user chose.
 void TmailOntvangen::NMPOP3DecodeStart(QString &FileName)
 {
-    if (!OpeningMessage) {
+    // After Close nothing of the message reaches the disk either.
+    if (!OpeningMessage || ClosedSinceFetch()) {
         FileName.clear();
         return;
     }
@@ -418,14 +444,14 @@ void TmailOntvangen::NMPOP3DecodeStart(QString &FileName)
 void TmailOntvangen::edtServernameExit()
 {
     if (ReceiveSettings)
-        MailSettings::Write(*ReceiveSettings, QStringLiteral("InServername"), edtServername->text(),
+        MailSettings::Write(ReceiveSettings, QStringLiteral("InServername"), *edtServername,
                             MailSettings::ReceiveSettingsKey());
 }
 
 void TmailOntvangen::edtUsernameChange()
 {
     if (ReceiveSettings)
-        MailSettings::Write(*ReceiveSettings, QStringLiteral("InUsername"), edtUsername->text(),
+        MailSettings::Write(ReceiveSettings, QStringLiteral("InUsername"), *edtUsername,
                             MailSettings::ReceiveSettingsKey());
 }
 

@@ -58,6 +58,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void ConnectHandlers();
@@ -66,6 +67,8 @@ private:
     int SelectedRow() const;
     // The message of the selected row, which the caller has checked there is.
     void FetchSelected();
+    // Whether the window was closed (hidden) while the last fetch ran.
+    bool ClosedSinceFetch() const;
     void ShowInEditor(const QStringList &lines);
     // Runs a command of the server; what fails is said in the status bar, then raised on.
     void Reported(const std::function<void()> &command);
@@ -85,6 +88,9 @@ private:
     bool writing_ = false;
     bool filling_ = false;
     bool secretStoreGone_ = false;
+    // Hides so far, and their count when the last fetch began.
+    int hides_ = 0;
+    int fetchHides_ = 0;
 };
 
 extern TmailOntvangen *mailOntvangen;

@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 MailConnection::MailConnection(QObject *parent)
@@ -53,7 +54,20 @@ void MailConnection::Fail(ESockError::Kind kind, const QString &message)
     throw ESockError(kind, message);
 }
 
+qint64 MailConnection::ForProgress(qint64 bytes) const
+{
+    return TimeOut + bytes * 1000 / MinimumBytesPerSecond;
+}
+
 void MailConnection::WaitFor(const std::function<bool()> &done, const char *waitingFor)
+{
+    QElapsedTimer since;
+    since.start();
+    WaitFor(done, waitingFor, since, [this] { return qint64(TimeOut); });
+}
+
+void MailConnection::WaitFor(const std::function<bool()> &done, const char *waitingFor, const QElapsedTimer &since,
+                             const std::function<qint64()> &allowed)
 {
     auto pull = [this] {
         if (socket_->isOpen())
@@ -63,16 +77,25 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
     if (done())
         return;
     QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(TimeOut);
+    QTimer deadline;
+    deadline.setSingleShot(true);
     bool timedOut = false, ended = false;
+    // The time left is looked at again on every event, and when it runs out, since what is
+    // allowed may have grown with the bytes that came meanwhile.
+    auto rearm = [&] {
+        const qint64 left = allowed() - since.elapsed();
+        if (left <= 0)
+            timedOut = true, loop.quit();
+        else
+            deadline.start(int(std::min<qint64>(left, 1 << 30)));
+    };
     auto check = [&] {
-        idle.start();
         if (done())
             loop.quit();
+        else
+            rearm();
     };
-    connect(&idle, &QTimer::timeout, &loop, [&] { timedOut = true, loop.quit(); });
+    connect(&deadline, &QTimer::timeout, &loop, rearm);
     connect(socket_, &QSslSocket::readyRead, &loop, [&] { pull(), check(); });
     connect(socket_, &QSslSocket::bytesWritten, &loop, check);
     connect(socket_, &QSslSocket::connected, &loop, check);
@@ -82,9 +105,10 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
     // A handler that runs during the wait may close the connection or destroy it.
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MailConnection> alive(this);
-    idle.start();
+    rearm();
     QEventLoop *outer = std::exchange(loop_, &loop);
-    loop.exec();
+    if (!timedOut)
+        loop.exec();
     if (!alive)
         throw ESockError(ESockError::Kind::ConnectionLost, QStringLiteral("The connection was closed."));
     loop_ = outer;
@@ -161,7 +185,11 @@ void MailConnection::Write(const QByteArray &bytes)
     if (!IsOpen())
         Fail(ESockError::Kind::ConnectionLost, QStringLiteral("The connection to %1 is closed.").arg(host_));
     socket_->write(bytes);
-    WaitFor([this] { return socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0; }, "sending");
+    const auto left = [this] { return socket_->bytesToWrite() + socket_->encryptedBytesToWrite(); };
+    QElapsedTimer since;
+    since.start();
+    // A server that takes the bytes in a trickle is given up on, as one that takes none.
+    WaitFor([&] { return left() == 0; }, "sending", since, [&] { return ForProgress(bytes.size() - left()); });
 }
 
 void MailConnection::WriteLine(const QByteArray &line)
@@ -191,13 +219,20 @@ QByteArray MailConnection::TakeLine(qsizetype end)
 
 QByteArray MailConnection::ReadReplyLine()
 {
+    QElapsedTimer since;
+    since.start();
+    return ReadReplyLine(since);
+}
+
+QByteArray MailConnection::ReadReplyLine(const QElapsedTimer &since)
+{
     qsizetype end = -1;
     WaitFor(
         [&] {
             end = FindLineEnd(start_);
             return end >= 0 || buffer_.size() - start_ > MaxReplyLine;
         },
-        "a reply");
+        "a reply", since, [this] { return qint64(TimeOut); });
     if (end < 0 || end - start_ > MaxReplyLine)
         Fail(ESockError::Kind::BadReply, QStringLiteral("The server's reply is too long."));
     return TakeLine(end);
@@ -205,15 +240,13 @@ QByteArray MailConnection::ReadReplyLine()
 
 QByteArray MailConnection::ReadDotBlock(qsizetype maxBytes)
 {
-    // A server that trickles a message for ever is given up on, as one that sends nothing is.
-    constexpr qint64 MinimumBytesPerSecond = 1024;
+    // A server that trickles a message for ever, or one line of it, is given up on, as one that
+    // sends nothing is.
     QElapsedTimer clock;
     clock.start();
     QByteArray block;
     qsizetype scanned = start_;
     for (;;) {
-        if (clock.elapsed() > TimeOut + block.size() * 1000 / MinimumBytesPerSecond)
-            Fail(ESockError::Kind::TimedOut, QStringLiteral("The server sends the message too slowly."));
         qsizetype end = -1;
         WaitFor(
             [&] {
@@ -222,7 +255,7 @@ QByteArray MailConnection::ReadDotBlock(qsizetype maxBytes)
                     scanned = buffer_.size();
                 return end >= 0 || block.size() + (buffer_.size() - start_) > maxBytes;
             },
-            "the message");
+            "the message", clock, [&] { return ForProgress(block.size() + (buffer_.size() - start_)); });
         if (end < 0 || block.size() + (end - start_) > maxBytes)
             Fail(ESockError::Kind::BadReply, QStringLiteral("The message is larger than %1 bytes.").arg(maxBytes));
         QByteArray line = TakeLine(end);

@@ -11,12 +11,14 @@
 
 #include <functional>
 
+class QElapsedTimer;
 class QEventLoop;
 class QSslSocket;
 
 // One line-based connection to a mail server. Every wait runs a nested event loop, so the
-// application's windows keep answering; a wait that sees no data for TimeOut ms ends in a failure,
-// as does a peer that closes the connection.
+// application's windows keep answering. A reply line must come whole within TimeOut ms, a block or
+// a write within TimeOut ms and a second for every KiB it holds, however the bytes trickle in;
+// otherwise the wait ends in a failure, as does a peer that closes the connection.
 class MailConnection : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     ~MailConnection() override;
 
     int TimeOut = 30000;
+    // What a block or a write must move, at the least, beyond its TimeOut.
+    static constexpr qint64 MinimumBytesPerSecond = 1024;
     // The longest reply line taken; a longer one is a bad reply.
     qsizetype MaxReplyLine = 4096;
 
@@ -42,15 +46,22 @@ public:
 
     void WriteLine(const QByteArray &line);
     void Write(const QByteArray &bytes);
-    // A reply line without its line end (CR LF or a lone LF).
+    // A reply line without its line end (CR LF or a lone LF), within TimeOut of `since` (of the call
+    // when not given), so that the lines of one reply share the time.
     QByteArray ReadReplyLine();
+    QByteArray ReadReplyLine(const QElapsedTimer &since);
     // The lines up to a lone "." with the leading dot of ".." lines taken off, joined with CR LF;
     // a block of more than maxBytes is a bad reply.
     QByteArray ReadDotBlock(qsizetype maxBytes);
 
 private:
-    // Runs the event loop until `done` holds; throws when the time runs out or the peer leaves.
+    // Runs the event loop until `done` holds; throws when the peer leaves, or when `since` has run
+    // longer than `allowed()` ms (TimeOut from the call when not given).
     void WaitFor(const std::function<bool()> &done, const char *waitingFor);
+    void WaitFor(const std::function<bool()> &done, const char *waitingFor, const QElapsedTimer &since,
+                 const std::function<qint64()> &allowed);
+    // The time allowed for a transfer that has moved `bytes`.
+    qint64 ForProgress(qint64 bytes) const;
     // The end of the next line in the buffer at or after `from`, or -1.
     qsizetype FindLineEnd(qsizetype from) const;
     QByteArray TakeLine(qsizetype end);

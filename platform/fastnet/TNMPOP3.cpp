@@ -17,6 +17,21 @@ TNMPOP3::TNMPOP3(QObject *parent)
 
 TNMPOP3::~TNMPOP3() = default;
 
+namespace {
+
+// What a fetch gives the program is text in the code page, as typed text is: a character that it
+// lacks is "?", never its low byte.
+TMailMessage InCodePage(const ::MailMessage::Fetched &fetched)
+{
+    QStringList body;
+    body.reserve(fetched.Body.size());
+    for (const QString &line : fetched.Body)
+        body << CodePageText::Representable(line);
+    return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}};
+}
+
+} // namespace
+
 bool TNMPOP3::Connected() const
 {
     return connected_ && connection_->IsOpen();
@@ -115,13 +130,12 @@ void TNMPOP3::GetMailMessage(int MailNumber)
 {
     const ::MailMessage::Fetched fetched =
         ::MailMessage::Parse(Retrieve("RETR " + QByteArray::number(MailNumber)), true);
-    MailMessage = {fetched.Subject, fetched.From, fetched.Body, {}};
+    MailMessage = InCodePage(fetched);
     for (const ::MailMessage::Attachment &attachment : fetched.Attachments) {
         const QString written = WriteAttachment(attachment.ProposedName, attachment.Content);
-        this->MailMessage.Body
-            << (written.isEmpty()
-                    ? QStringLiteral("Attachment not saved: %1").arg(SafeFileName(attachment.ProposedName))
-                    : QStringLiteral("Attachment saved as %1").arg(written));
+        this->MailMessage.Body << CodePageText::Representable(
+            written.isEmpty() ? QStringLiteral("Attachment not saved: %1").arg(SafeFileName(attachment.ProposedName))
+                              : QStringLiteral("Attachment saved as %1").arg(written));
         if (!written.isEmpty())
             this->MailMessage.Attachments << written;
     }
@@ -138,7 +152,7 @@ void TNMPOP3::GetSummary(int MailNumber)
     else
         headers = Retrieve("RETR " + number);
     const ::MailMessage::Fetched fetched = ::MailMessage::Parse(headers, false);
-    Summary = {fetched.Subject, fetched.From, fetched.Body, {}};
+    Summary = InCodePage(fetched);
 }
 
 // The attachment lands in AttachFilePath under its last path component and nowhere else.
@@ -161,6 +175,10 @@ QString TNMPOP3::SafeFileName(const QString &proposed)
     QString name = proposed;
     name.replace(u'\\', u'/');
     name = name.section(u'/', -1);
+    // Control characters (a line break, an escape sequence) do not belong in a file name.
+    for (QChar &ch : name)
+        if (ch.category() == QChar::Other_Control)
+            ch = u'_';
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("attachment");
     return name;

@@ -68,8 +68,8 @@ public:
     // AttachFilePath with it); an empty name writes nothing.
     std::function<void(QString &FileName)> OnDecodeStart;
 
-    // A proposed attachment name made safe: its last path component, "attachment" when that is
-    // empty, "." or "..".
+    // A proposed attachment name made safe: its last path component with each control character
+    // replaced by "_", "attachment" when that is empty, "." or "..".
     static QString SafeFileName(const QString &proposed);
 
 private:

@@ -4,6 +4,8 @@
 #include "MailCommands.h"
 #include "MailConnection.h"
 
+#include <QElapsedTimer>
+
 TNMSMTP::TNMSMTP(QObject *parent)
     : QObject(parent)
     , connection_(new MailConnection(this))
@@ -20,8 +22,11 @@ int TNMSMTP::ReadReply(QString *text)
 {
     // A server that never ends its reply is not followed for ever.
     constexpr int MaxLines = 1000;
+    // The reply as a whole comes within the time-out, however many lines it has.
+    QElapsedTimer since;
+    since.start();
     for (int lines = 0; lines < MaxLines; ++lines) {
-        const QByteArray line = connection_->ReadReplyLine();
+        const QByteArray line = connection_->ReadReplyLine(since);
         bool isNumber = false;
         const int code = line.left(3).toInt(&isNumber);
         if (!isNumber || code < 100 || code > 599 || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
@@ -71,14 +76,20 @@ void TNMSMTP::SendMail()
         throw ESockError(ESockError::Kind::ConnectionLost, QStringLiteral("Not connected to %1.").arg(Host));
     const QByteArray message = MailMessage::Compose(PostMessage, Charset);
     QString reply;
-    if (Command("MAIL FROM:<" + MailCommands::Argument(PostMessage.FromAddress) + '>', &reply) >= 400)
+    // A refused step ends the transaction with RSET, so that the next send on this connection
+    // starts a new one rather than nesting in this one.
+    const auto refused = [&] {
+        Reset();
         throw ESockError(ESockError::Kind::MessageRefused, reply);
+    };
+    if (Command("MAIL FROM:<" + MailCommands::Argument(PostMessage.FromAddress) + '>', &reply) >= 400)
+        refused();
     for (const QStringList *list : {&PostMessage.ToAddress, &PostMessage.ToCarbonCopy, &PostMessage.ToBlindCarbonCopy})
         for (const QString &recipient : *list)
             if (Command("RCPT TO:<" + MailCommands::Argument(recipient) + '>', &reply) >= 400)
-                throw ESockError(ESockError::Kind::MessageRefused, reply);
+                refused();
     if (Command("DATA", &reply) >= 400)
-        throw ESockError(ESockError::Kind::MessageRefused, reply);
+        refused();
     SendData(message);
     if (ReadReply(&reply) >= 400) {
         if (OnFailure)
@@ -93,6 +104,19 @@ void TNMSMTP::SendMail()
     }
     if (OnSuccess)
         OnSuccess();
+}
+
+// A server that refuses RSET too, or does not answer it, leaves a connection that cannot send:
+// it is closed, and the next send connects again.
+void TNMSMTP::Reset()
+{
+    try {
+        if (Command("RSET") < 400)
+            return;
+    } catch (const ESockError &) {
+    }
+    connection_->Close();
+    connected_ = false;
 }
 
 // The message in slices, each line that begins with "." given one more.
@@ -130,4 +154,10 @@ void TNMSMTP::Disconnect()
     connected_ = false;
     if (OnDisconnect)
         OnDisconnect();
+}
+
+void TNMSMTP::Abort()
+{
+    connection_->Close();
+    connected_ = false;
 }

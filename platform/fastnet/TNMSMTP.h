@@ -38,6 +38,9 @@ public:
     bool Connected() const;
     void SendMail();
     void Disconnect();
+    // Ends the connection at once, without QUIT: a message whose data has not been ended is not
+    // delivered. A wait of the component that runs meanwhile fails with ConnectionLost.
+    void Abort();
 
     std::function<void(bool &Handled)> OnInvalidHost;
     std::function<void()> OnConnectionFailed;
@@ -51,6 +54,7 @@ private:
     int ReadReply(QString *text = nullptr);
     int Command(const QByteArray &line, QString *text = nullptr);
     void Greet();
+    void Reset();
     void SendData(const QByteArray &message);
 
     MailConnection *connection_;

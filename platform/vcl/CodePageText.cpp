@@ -69,11 +69,18 @@ bool Holds(QStringView text)
 
 QString Representable(QStringView text)
 {
-    QString result = text.toString();
-    for (QChar &ch : result) {
-        const char16_t code = ch.unicode();
-        if (!HeldChar(code))
-            ch = u'?';
+    if (Holds(text))
+        return text.toString();
+    // Composed first, so that "e" with a combining accent is the "é" that the code page holds; then
+    // one "?" for each character it lacks, also for one beyond 16 bits (a surrogate pair).
+    const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+    QString result;
+    result.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar ch = composed[i];
+        if (ch.isHighSurrogate() && i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
+            ++i;
+        result += HeldChar(ch.unicode()) ? ch : QChar(u'?');
     }
     return result;
 }

@@ -19,7 +19,8 @@ void FromBytes(const char *bytes, qsizetype length, QChar *out);
 // Whether the code page holds every character of the text.
 bool Holds(QStringView text);
 
-// The text as the editor holds it: every character the code page lacks becomes "?".
+// The text as the editor holds it: composed (NFC), then every character the code page lacks
+// becomes one "?".
 QString Representable(QStringView text);
 
 } // namespace CodePageText

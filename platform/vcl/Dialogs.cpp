@@ -54,22 +54,40 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
-// The window that the box belongs to, so that the desktop keeps the box above it: the active
-// window, else a shown window that stays on top (an archive being read at the start), else any.
-QWidget *Owner()
+// Whether `window` is `over` or a dialog that belongs to it, and so shows above it.
+bool Within(const QWidget *window, const QWidget *over)
 {
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
+    for (; window; window = window->parentWidget())
+        if (window == over)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QWidget *DialogOwner()
+{
+    QWidget *active = QApplication::activeWindow();
     QWidget *shown = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
             continue;
-        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+        // A shown window that stays on top would cover a box that belongs to another one.
+        if ((window->windowFlags() & Qt::WindowStaysOnTopHint) && !Within(active, window))
             return window;
         shown = shown ? shown : window;
     }
-    return shown;
+    return active ? active : shown;
 }
+
+void KeepAboveOwner(QWidget *dialog)
+{
+    const QWidget *owner = dialog->parentWidget();
+    if (owner && (owner->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+namespace {
 
 int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
@@ -77,8 +95,9 @@ int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
         std::fprintf(stderr, "A message box came up that no test answered: %s\n", qPrintable(text));
         std::abort();
     }
-    QWidget *owner = Owner();
+    QWidget *owner = DialogOwner();
     QMessageBox box(IconOf(type), Application ? Application->Title() : QString(), text, QMessageBox::NoButton, owner);
+    KeepAboveOwner(&box);
     bool hasCancel = false;
     for (TMsgDlgBtn b : buttons) {
         for (const ButtonInfo &info : Buttons)
@@ -181,10 +200,14 @@ bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value,
         std::fprintf(stderr, "An input box came up that no test answered: %s\n", qPrintable(APrompt));
         std::abort();
     }
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(Owner(), ACaption, APrompt, Masked ? QLineEdit::Password : QLineEdit::Normal, Value, &ok);
-    if (ok)
-        Value = answer;
-    return ok;
+    QInputDialog dialog(DialogOwner());
+    KeepAboveOwner(&dialog);
+    dialog.setWindowTitle(ACaption);
+    dialog.setLabelText(APrompt);
+    dialog.setTextEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(Value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Value = dialog.textValue();
+    return true;
 }

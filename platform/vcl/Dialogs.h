@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+class QWidget;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
 using TMsgDlgButtons = std::initializer_list<TMsgDlgBtn>;
@@ -31,6 +33,13 @@ public:
     static int questionsAsked();
     static void reset();
 };
+
+// The window that a box or a dialog belongs to, so that the desktop keeps it above that window: a
+// shown window that stays on top unless the active window is it or one of its own dialogs, else the
+// active window, else any shown one.
+QWidget *DialogOwner();
+// A dialog whose owner stays on top stays on top too, so that no desktop puts it underneath.
+void KeepAboveOwner(QWidget *dialog);
 
 // Shows the message box and returns the button pressed (mrYes, mrNo, ...); closing it gives
 // mrCancel, or mrNo when it has no Cancel button.

@@ -63,7 +63,8 @@ bool TFileDialog::Choose(QStringList &chosen)
         std::fprintf(stderr, "A file dialog came up that no test answered: %s\n", qPrintable(Title));
         std::abort();
     }
-    std::unique_ptr<QFileDialog> dialog(CreateQtDialog(QApplication::activeWindow()));
+    std::unique_ptr<QFileDialog> dialog(CreateQtDialog(DialogOwner()));
+    KeepAboveOwner(dialog.get());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     chosen = dialog->selectedFiles();

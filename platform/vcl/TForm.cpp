@@ -22,6 +22,8 @@ void TForm::showEvent(QShowEvent *event)
 void TForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // An activation can arrive after the window has hidden (the desktop hands it back when a
+    // dialog of the window closes): a hidden window is not activated.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         Application->Guard([this] { FormActivate(); });
 }

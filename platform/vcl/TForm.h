@@ -4,8 +4,8 @@
 
 // A window of the program beside the main one, with the form events that the windows handle: it
 // shows centred on the main window and then runs FormShow, and runs FormActivate each time it
-// becomes the active window (also when a box that it opened closes). What escapes them goes to the
-// application's handler.
+// becomes the active window while shown (also when a box that it opened closes). What escapes them
+// goes to the application's handler.
 class TForm : public QDialog
 {
     Q_OBJECT

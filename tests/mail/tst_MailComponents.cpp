@@ -137,6 +137,10 @@ private slots:
                                  << "attachment";
         QTest::newRow("trailing slash") << "dir/"
                                         << "attachment";
+        QTest::newRow("control characters") << "evil\nname\x01\x1b[31m.txt"
+                                            << "evil_name__[31m.txt";
+        QTest::newRow("control characters in a path") << "a\r/b\x7f\tc"
+                                                      << "b__c";
     }
     void safeFileNames()
     {
