@@ -1,13 +1,15 @@
 // The mail components against the test servers (tests/mail/servers/mail-servers.sh): one message
 // with a large attachment sent through TNMSMTP and received back through TNMPOP3, the attachment
 // decoded and written into a folder; then the subjects of a mailbox of small messages through
-// GetSummary. bench/mail_bench.py does the same with Python's smtplib and poplib; scripts/bench
-// starts the servers, runs both and prints them side by side.
+// GetSummary; then bench_mail_window (mail_window_bench.cpp) lists larger mailboxes in the receive
+// window. bench/mail_bench.py does the same with Python's
+// smtplib and poplib; scripts/bench starts the servers, runs both and prints them side by side.
 //
 // Each case runs in a child process (this program again, the case as its first argument), so that
 // the peak memory it reports (ru_maxrss) is that case's alone. Output: one "key<TAB>value" line a
 // figure.
 #include "ESockError.h"
+#include "MailBench.h"
 #include "TNMPOP3.h"
 #include "TNMSMTP.h"
 
@@ -38,24 +40,8 @@ struct Setup
     QString user;               // whose mailbox gets the large message
     QString listUser;           // whose mailbox holds the small ones
     QString folder;             // where received attachments go
+    QStringList windowUsers;    // whose mailboxes the receive window lists
 };
-
-QMap<QString, QString> ReadEnv(const QString &path)
-{
-    QMap<QString, QString> values;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (const qsizetype equals = line.indexOf('='); equals > 0)
-                values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1)).trimmed();
-    return values;
-}
-
-void Emit(const char *key, const QString &value)
-{
-    std::printf("%s\t%s\n", key, value.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QString Seconds(const QElapsedTimer &clock)
 {
@@ -120,15 +106,6 @@ void Receive(const Setup &setup)
     Emit("receive_file", pop3.MailMessage.Attachments.value(0));
 }
 
-// Whether the subjects are "Message 1" to "Message n", in whatever order the server lists them.
-bool AllSubjects(const QStringList &subjects)
-{
-    QSet<QString> expected;
-    for (qsizetype i = 1; i <= subjects.size(); ++i)
-        expected.insert(QStringLiteral("Message %1").arg(i));
-    return QSet<QString>(subjects.begin(), subjects.end()) == expected;
-}
-
 // Each round on a connection of its own; the best counts, as the first may find the server's
 // index cold.
 void List(const Setup &setup)
@@ -183,6 +160,22 @@ int RunCase(const QString &name, const Setup &setup)
 }
 
 // --- In the parent: the cases one after another ---
+
+// The receive window's listing runs in bench_mail_window beside this program, which has the
+// windows; this one keeps to the components, so that its peaks are theirs.
+bool RunWindowCase(const QString &envFile, const QString &user)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_mail_window"), {envFile, user});
+    if (!child.waitForStarted() || !child.waitForFinished(CaseSeconds * 1000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        std::fprintf(stderr, "bench_mail: the receive window's listing of %s did not end\n", qPrintable(user));
+        return false;
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
 
 bool RunChild(const QString &name, const QStringList &arguments, const QString &folder)
 {
@@ -242,6 +235,8 @@ int RunParent(const QStringList &arguments, const Setup &setup)
         Emit("receive_ok", SameContent(written, setup.attachment) ? QStringLiteral("yes") : QStringLiteral("no"));
         ok = RunChild(QStringLiteral("list"), arguments, folder.path());
     }
+    for (const QString &user : setup.windowUsers)
+        ok = ok && RunWindowCase(arguments.first(), user);
     return ok ? 0 : 1;
 }
 
@@ -249,19 +244,26 @@ int RunParent(const QStringList &arguments, const Setup &setup)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
-    // A child is started with its case first and the folder for attachments last.
-    const bool child = arguments.size() == 6;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A child is started with its case first (a name without a slash) and the folder for
+    // attachments last; the parent's arguments are ENV_FILE ATTACHMENT USER LIST_USER [WINDOW_USER...].
+    const bool child = arguments.size() == 6 && !arguments.first().contains(u'/');
     const QString name = child ? arguments.takeFirst() : QString();
-    if (arguments.size() != (child ? 5 : 4)) {
-        std::fprintf(stderr, "usage: %s ENV_FILE ATTACHMENT USER LIST_USER\n", argv[0]);
+    if (arguments.size() < 4) {
+        std::fprintf(stderr, "usage: %s ENV_FILE ATTACHMENT USER LIST_USER [WINDOW_USER...]\n", argv[0]);
         return 2;
     }
-    const Setup setup{ReadEnv(arguments[0]), arguments[1], arguments[2], arguments[3], arguments.value(4)};
+    Setup setup{ReadEnv(arguments[0]), arguments[1], arguments[2], arguments[3], {}, {}};
+    if (child)
+        setup.folder = arguments.value(4);
+    else
+        setup.windowUsers = arguments.mid(4);
     if (!setup.env.contains(QStringLiteral("SMTP_PORT"))) {
         std::fprintf(stderr, "bench_mail: no SMTP_PORT in %s\n", qPrintable(arguments[0]));
         return 2;
     }
-    return child ? RunCase(name, setup) : RunParent(arguments, setup);
+    QCoreApplication application(argc, argv);
+    return child ? RunCase(name, setup) : RunParent(arguments.mid(0, 4), setup);
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The cases of bench_mail with Python's standard library, against the same test servers.
 
-  mail_bench.py ENV_FILE ATTACHMENT USER LIST_USER   smtplib sends ATTACHMENT to USER, poplib takes it back and
-                                                     writes it; then the subjects of LIST_USER's mailbox by TOP n 0
+  mail_bench.py ENV_FILE ATTACHMENT USER LIST_USER [WINDOW_USER...]
+                                                     smtplib sends ATTACHMENT to USER, poplib takes it back and
+                                                     writes it; then the subjects of LIST_USER's mailbox by TOP n 0,
+                                                     and of each WINDOW_USER's (the peer of the receive window)
   mail_bench.py fill MAILDIR COUNT                   writes COUNT small messages into MAILDIR/new (run it as the
                                                      mailbox's owner)
 
@@ -110,9 +112,34 @@ def list_subjects(env, user):
     emit("list_ok", "yes" if all_found else "no")
 
 
+def listing(env, user):
+    """The peer of the receive window's listing: TOP n 0 and the Subject of each, best of two rounds."""
+    rounds = []
+    subjects = []
+    for _ in range(2):
+        start = time.perf_counter()
+        pop = log_in(env, user)
+        count, _ = pop.stat()
+        subjects = []
+        for n in range(1, count + 1):
+            _, lines, _ = pop.top(n, 0)
+            subjects.append(email.message_from_bytes(b"\r\n".join(lines), policy=email.policy.default)["Subject"])
+        rounds.append(time.perf_counter() - start)
+        pop.quit()
+    key = f"listing:{user}:"
+    emit(key + "s", f"{min(rounds):.3f}")
+    emit(key + "rounds", " ".join(f"{r:.3f}" for r in rounds))
+    emit(key + "count", len(subjects))
+    emit(key + "ms_per_row", f"{min(rounds) * 1000 / max(1, len(subjects)):.3f}")
+    found = sorted(subjects) == sorted(f"Message {i}" for i in range(1, len(subjects) + 1))
+    emit(key + "ok", "yes" if subjects and found else "no")
+
+
 def run_case(name, env_file, attachment, user, list_user, folder):
     env = read_env(env_file)
-    if name == "idle":
+    if name.startswith("listing="):
+        listing(env, name.split("=", 1)[1])
+    elif name == "idle":
         emit("baseline_mib", peak_mib())
     elif name == "send":
         send(env, attachment, user)
@@ -143,9 +170,12 @@ def mailbox_bytes(env, user):
 
 
 def run_parent(arguments):
-    env_file, attachment, user, _ = arguments
+    env_file, attachment, user, _ = arguments[:4]
+    window_users, arguments = arguments[4:], arguments[:4]
     env = read_env(env_file)
     with tempfile.TemporaryDirectory() as folder:
+        if not all(run_child(f"listing={u}", arguments, folder) for u in window_users):
+            return 1
         if not (run_child("idle", arguments, folder) and run_child("send", arguments, folder)):
             return 1
         emit("message_bytes", mailbox_bytes(env, user))
@@ -176,13 +206,13 @@ def main(argv):
     if len(argv) == 3 and argv[0] == "fill":
         fill(argv[1], int(argv[2]))
         return 0
-    if len(argv) == 6:
+    if len(argv) == 6 and "/" not in argv[0]:
         try:
             return run_case(*argv)
         except Exception as error:  # one line, as bench_mail reports a failure
             print(f"mail_bench.py {argv[0]}: {error}", file=sys.stderr)
             return 1
-    if len(argv) == 4:
+    if len(argv) >= 4:
         return run_parent(argv)
     print(__doc__, file=sys.stderr)
     return 2

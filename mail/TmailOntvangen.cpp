@@ -12,6 +12,7 @@
 #include "TfrmMemo.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -41,6 +42,8 @@ TmailOntvangen::TmailOntvangen(QWidget *parent)
     Beantwoorden1 = mailpopUpMenu->addAction(QStringLiteral("&Beantwoorden"));
     Verwijderen = mailpopUpMenu->addAction(QStringLiteral("Ver&wijderen"));
     listBerichten->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One line of text a row: the list lays out a row in constant time, however long it grows.
+    listBerichten->setUniformItemSizes(true);
     CloseTimer = new QTimer(this);
     CloseTimer->setInterval(10000);
     SaveDialog.Filter = QStringLiteral("*.*");
@@ -154,11 +157,29 @@ void TmailOntvangen::Receive()
         listBerichten->setEnabled(true);
         StatusBar->showMessage(QStringLiteral("Connection, Nr. of messages: ") + QString::number(NMPOP3->MailCount()));
         const int count = NMPOP3->MailCount();
-        for (int i = 1; i <= count && !ReceiveAborted; ++i) {
-            Application->ProcessMessages();
-            NMPOP3->GetSummary(i);
-            listBerichten->addItem(NMPOP3->Summary.Subject);
+        // The rows go in a few times a second rather than one by one, so that the list is not laid
+        // out and painted again for every message.
+        QStringList pending;
+        QElapsedTimer shown;
+        shown.start();
+        const auto show = [&] {
+            listBerichten->addItems(pending);
+            pending.clear();
+            shown.restart();
+        };
+        try {
+            for (int i = 1; i <= count && !ReceiveAborted; ++i) {
+                Application->ProcessMessages();
+                NMPOP3->GetSummary(i);
+                pending << NMPOP3->Summary.Subject;
+                if (shown.elapsed() >= 50)
+                    show();
+            }
+        } catch (...) {
+            show();
+            throw;
         }
+        show();
     }
     Beantwoorden1->setEnabled(NMPOP3->MailCount() >= 1);
 }
@@ -336,6 +357,9 @@ void TmailOntvangen::FormActivate()
 // The secret store's password, unless a newer one typed here is still on its way there.
 void TmailOntvangen::ReadPassword()
 {
+    // The store may ask the user something first; meanwhile the field shows this run's password,
+    // never the form's own text.
+    edtPassword->setText(password_);
     if (!secretStoreGone_ && !writePending_ && !writing_) {
         QString stored;
         const SecretStore::Status status = SecretStore::Read(PasswordKey, stored);

@@ -185,6 +185,8 @@ void MailConnection::Write(const QByteArray &bytes)
     if (!IsOpen())
         Fail(ESockError::Kind::ConnectionLost, QStringLiteral("The connection to %1 is closed.").arg(host_));
     socket_->write(bytes);
+    // What the socket takes at once needs no turn of the event loop.
+    socket_->flush();
     const auto left = [this] { return socket_->bytesToWrite() + socket_->encryptedBytesToWrite(); };
     QElapsedTimer since;
     since.start();

@@ -1,7 +1,9 @@
 #include "SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
-#include <QTimer>
+#include <QStringList>
 #include <qt6keychain/keychain.h>
 
 #include <functional>
@@ -11,24 +13,39 @@ namespace SecretStore {
 namespace {
 
 const QString Service = QStringLiteral("Quorvelix");
-// A store that has not answered by then counts as not there.
-constexpr int TimeOut = 15000;
 
-// Runs the job to its end. A job that outlives the wait deletes itself once the store answers.
+// The stores that QtKeychain speaks to on the session bus: the Secret Service (GNOME Keyring,
+// KeePassXC, ...) and KWallet.
+const QStringList StoreServices{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
+
+// Whether a store runs on the session bus, or the bus can start one.
+bool StoreOnTheBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList activatable = bus.interface()->activatableServiceNames().value();
+    for (const QString &service : StoreServices)
+        if (bus.interface()->isServiceRegistered(service).value() || activatable.contains(service))
+            return true;
+    return false;
+}
+
+// Runs the job to its end. The store may first ask the user something (unlock or create a
+// keyring), so there is no time limit here: a store that is gone or fails answers with an error.
 Status Run(QKeychain::Job *job, const std::function<void()> &done = {})
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] { finished = true, loop.quit(); });
-    QTimer::singleShot(TimeOut, &loop, &QEventLoop::quit);
-    job->start();
-    loop.exec();
-    if (!finished) {
-        job->setAutoDelete(true);
+    if (!StoreOnTheBus()) {
+        delete job;
         return Status::Unavailable;
     }
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError && done)
         done();

@@ -5,7 +5,9 @@
 #include <optional>
 
 // The desktop's secret store (the Secret Service or KWallet, through QtKeychain), where secrets
-// live instead of the settings file. Each call waits for the store in a nested event loop.
+// live instead of the settings file. Each call waits for the store in a nested event loop, for as
+// long as the store takes (its own prompt included); with no store on the session bus, or an error
+// from it, the result is Unavailable.
 namespace SecretStore {
 
 enum class Status { Done, NotFound, Unavailable };
