@@ -309,6 +309,9 @@ void TmailOntvangen::btnSluitenClick()
 
 void TmailOntvangen::CloseTimerTimer()
 {
+    // A fetch that still comes in is not cut off by a QUIT in its middle: the disconnect waits.
+    if (NMPOP3->Busy())
+        return;
     CloseTimer->stop();
     if (!isVisible() && NMPOP3->Connected()) {
         NMPOP3->Disconnect();

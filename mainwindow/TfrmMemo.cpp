@@ -264,7 +264,11 @@ void TfrmMemo::FormClose(CloseAction &Action)
     MemoClosing = true;
     CloseConfirmed = true;
     // A server that does not take the QUIT fails this close; the next poll closes without asking.
-    mailOntvangen->NMPOP3->Disconnect();
+    // A fetch still on its way is cut off instead, as a QUIT would go out in its middle.
+    if (mailOntvangen->NMPOP3->Busy())
+        mailOntvangen->NMPOP3->Abort();
+    else
+        mailOntvangen->NMPOP3->Disconnect();
     Action = CloseAction::Free;
 }
 

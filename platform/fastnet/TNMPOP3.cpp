@@ -32,6 +32,22 @@ TMailMessage InCodePage(const ::MailMessage::Fetched &fetched)
 
 } // namespace
 
+namespace {
+
+// Counts an operation as running while it lasts, however it ends.
+struct BusyWhile
+{
+    explicit BusyWhile(int &busy)
+        : busy_(busy)
+    {
+        ++busy_;
+    }
+    ~BusyWhile() { --busy_; }
+    int &busy_;
+};
+
+} // namespace
+
 bool TNMPOP3::Connected() const
 {
     return connected_ && connection_->IsOpen();
@@ -64,6 +80,7 @@ void TNMPOP3::RequireConnection() const
 
 void TNMPOP3::Connect()
 {
+    const BusyWhile busy(busy_);
     if (UserID.isEmpty() || Password.isEmpty())
         throw ESockError(ESockError::Kind::NoLogin, QStringLiteral("A user name and a password are needed."));
     MailCommands::Open(*connection_, Host, Port, TimeOut, OnInvalidHost, OnConnectionFailed);
@@ -128,6 +145,7 @@ QByteArray TNMPOP3::Retrieve(const QByteArray &command)
 
 void TNMPOP3::GetMailMessage(int MailNumber)
 {
+    const BusyWhile busy(busy_);
     const ::MailMessage::Fetched fetched =
         ::MailMessage::Parse(Retrieve("RETR " + QByteArray::number(MailNumber)), true);
     MailMessage = InCodePage(fetched);
@@ -143,6 +161,7 @@ void TNMPOP3::GetMailMessage(int MailNumber)
 
 void TNMPOP3::GetSummary(int MailNumber)
 {
+    const BusyWhile busy(busy_);
     RequireConnection();
     QString reply;
     const QByteArray number = QByteArray::number(MailNumber);
@@ -186,6 +205,7 @@ QString TNMPOP3::SafeFileName(const QString &proposed)
 
 void TNMPOP3::DeleteMailMessage(int MailNumber)
 {
+    const BusyWhile busy(busy_);
     RequireConnection();
     QString reply;
     if (Command("DELE " + QByteArray::number(MailNumber), &reply))
@@ -199,6 +219,7 @@ void TNMPOP3::DeleteMailMessage(int MailNumber)
 // disconnect, and the connection is closed all the same.
 void TNMPOP3::Disconnect()
 {
+    const BusyWhile busy(busy_);
     const bool open = connection_->IsOpen();
     connected_ = false;
     bool quitAccepted = true;
@@ -215,4 +236,12 @@ void TNMPOP3::Disconnect()
         OnDisconnect();
     if (!quitAccepted)
         throw ESockError(ESockError::Kind::BadReply, QStringLiteral("The server did not accept QUIT: %1").arg(reply));
+}
+
+void TNMPOP3::Abort()
+{
+    connection_->Close();
+    connected_ = false;
+    if (OnDisconnect)
+        OnDisconnect();
 }

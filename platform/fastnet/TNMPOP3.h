@@ -55,6 +55,11 @@ public:
     void GetSummary(int MailNumber);
     void DeleteMailMessage(int MailNumber);
     void Disconnect();
+    // Whether one of the operations above waits for the server right now (the message loop runs
+    // meanwhile, so another handler may ask).
+    bool Busy() const { return busy_ > 0; }
+    // Ends the connection at once, without QUIT; a waiting operation fails with ConnectionLost.
+    void Abort();
 
     TMailMessage MailMessage;
     TMailMessage Summary;
@@ -85,4 +90,5 @@ private:
     MailConnection *connection_;
     bool connected_ = false;
     int mailCount_ = 0;
+    int busy_ = 0;
 };

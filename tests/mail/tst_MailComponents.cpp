@@ -336,6 +336,12 @@ private slots:
                                        << "bad-stat" << int(K::BadReply);
         QTest::newRow("pop3 data before tls") << "pop3"
                                               << "stls-injection" << int(K::BadReply);
+        QTest::newRow("pop3 trickling greeting") << "pop3"
+                                                 << "trickle-greeting" << int(K::TimedOut);
+        QTest::newRow("pop3 trickling endless line") << "pop3"
+                                                     << "trickle-line" << int(K::TimedOut);
+        QTest::newRow("smtp trickling greeting") << "smtp"
+                                                 << "trickle-greeting" << int(K::TimedOut);
         QTest::newRow("smtp silent") << "smtp"
                                      << "silent" << int(K::TimedOut);
         QTest::newRow("smtp long line") << "smtp"
@@ -357,6 +363,8 @@ private slots:
         ESockError::Kind failure;
         // A short time-out only where the time-out is what the row is about; elsewhere it is for a hang.
         const int timeOut = ESockError::Kind(kind) == ESockError::Kind::TimedOut ? 1500 : 30000;
+        QElapsedTimer clock;
+        clock.start();
         if (protocol == "pop3") {
             TNMPOP3 pop3;
             LogIn(pop3, "x", server.Port());
@@ -379,6 +387,10 @@ private slots:
             failure = FailureOf([&] { smtp.Connect(), smtp.SendMail(); });
         }
         QCOMPARE(int(failure), kind);
+        // However the server trickles, a time-out ends the wait in bounded time (this bound is for a
+        // hang, far above the time-out).
+        if (failure == ESockError::Kind::TimedOut)
+            QVERIFY2(clock.elapsed() < 20 * timeOut, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

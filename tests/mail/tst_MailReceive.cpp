@@ -1,3 +1,4 @@
+#include "CodePageText.h"
 #include "Dialogs.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
@@ -310,6 +311,95 @@ private slots:
         QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->btnSluiten->isEnabled());
         QVERIFY(!mailOntvangen->NMPOP3->Connected());
         mailOntvangen->NMPOP3->TimeOut = 30000;
+    }
+
+    // The desktop hands the activation back when the save question closes, after Read has hidden the
+    // window: the main window ends enabled all the same and takes typing.
+    void readWithAnAttachmentLeavesTheEditorUsable()
+    {
+        QTemporaryDir folder;
+        Deliver("heidi", {WithAttachment});
+        Receive("heidi");
+        Select(0);
+        TFileDialog::setNextFileName(folder.filePath("kept.bin"));
+        mailOntvangen->listBerichtenDblClick();
+        QVERIFY(!mailOntvangen->isVisible());
+        QApplication::setActiveWindow(mailOntvangen);
+        QCoreApplication::processEvents();
+        QVERIFY(frmMemo->isEnabled());
+        frmMemo->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
+        frmMemo->Memo->setFocus();
+        QTest::keyClicks(frmMemo->Memo, "typed");
+        QVERIFY2(frmMemo->Memo->Text().contains("typed"), qPrintable(frmMemo->Memo->Text()));
+        QCOMPARE(Read(folder.filePath("kept.bin")), QByteArray("hello"));
+    }
+
+    // A message that comes slowly, Close meanwhile, then the user types: what came stays out of
+    // the editor and off the disk.
+    void closeDuringASlowReadKeepsWhatIsTyped()
+    {
+        QTemporaryDir folder;
+        HostileServer slow("pop3", "slow-retr");
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = slow.Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+        mailOntvangen->btnOphalen->click();
+        QCOMPARE(Subjects(), QStringList({"slow 1", "slow 2", "slow 3"}));
+        Select(0);
+        TFileDialog::setNextFileName(folder.filePath("slow.bin"));
+        QTimer::singleShot(300, [] {
+            mailOntvangen->btnSluiten->click();
+            frmMemo->Memo->setFocus();
+            QTest::keyClicks(frmMemo->Memo, "typed while it came");
+        });
+        Application->Guard([] { mailOntvangen->listBerichtenDblClick(); });
+        QCOMPARE(frmMemo->Memo->Text(), QString("typed while it came"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(frmMemo->isEnabled());
+        mailOntvangen->NMPOP3->Disconnect();
+    }
+
+    // Text that the code page cannot hold becomes "?" wherever it reaches: the editor, the reply's
+    // recipient and subject, and so the reply that goes out.
+    void textBeyondTheCodePageIsQuestionMarks()
+    {
+        const QByteArray cyrillic = "From: =?UTF-8?B?0JjQstCw0L0=?= <ivan@localhost>\r\n"
+                                    "Subject: =?UTF-8?B?0J/RgNC40LLQtdGC?=\r\nMIME-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                    "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 "
+                                    "\xd0\xbc\xd0\xb8\xd1\x80 caf\xc3\xa9 \xf0\x9f\x98\x80\r\n";
+        Deliver("grace", {cyrillic});
+        Receive("grace");
+        QCOMPARE(Subjects(), QStringList{"??????"});
+        Select(0);
+        mailOntvangen->listBerichtenDblClick();
+        QCOMPARE(frmMemo->Memo->Lines(), QStringList{"?????? ??? caf\u00e9 ?"});
+        ShowReceiveWindow();
+        mailOntvangen->btnOphalen->click();
+        Select(0);
+        mailOntvangen->Beantwoorden1Click();
+        QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: ??????"));
+        QCOMPARE(Mail->edtOntvanger->text(), QString("ivan@localhost"));
+        QCOMPARE(frmMemo->Memo->Lines().last(), QString("?????? ??? caf\u00e9 ?"));
+        for (const QString &text : frmMemo->Memo->Lines() + QStringList{Mail->edtOnderwerp->text()})
+            QVERIFY2(CodePageText::Holds(text), qPrintable(text));
+    }
+
+    // A box or dialog of the receive window belongs to it, so that the desktop shows it above
+    // the window that stays on top, also when the main window has become the active one.
+    void dialogsBelongToTheWindowOnTop()
+    {
+        ShowReceiveWindow();
+        QApplication::setActiveWindow(frmMemo);
+        QCOMPARE(DialogOwner(), static_cast<QWidget *>(mailOntvangen));
+        QWidget box(DialogOwner(), Qt::Dialog);
+        KeepAboveOwner(&box);
+        QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        mailOntvangen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
     }
 
     void settingsStoredEnciphered()

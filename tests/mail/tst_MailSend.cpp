@@ -237,6 +237,100 @@ private slots:
         }
     }
 
+    // Esc while the activation deciphers the stored settings, at each of its steps in turn: the
+    // window closes, nothing crashes, the main window ends enabled.
+    void escDuringTheActivation()
+    {
+        ShowSendWindow();
+        Fill("mike@localhost");
+        for (auto exit : {&TMail::edtServernameExit, &TMail::edtUsernameExit, &TMail::edtNameExit,
+                          &TMail::edtSenderExit, &TMail::edtReplyAdressExit})
+            (Mail->*exit)();
+        Mail->btnAnnuleren->click();
+        for (int step = 1; step <= 8; ++step) {
+            int pumps = 0;
+            bool pressed = false;
+            Application->OnProcessMessages = [&] {
+                if (!pressed && Mail->isVisible() && ++pumps == step) {
+                    pressed = true;
+                    QTest::keyClick(Mail, Qt::Key_Escape);
+                }
+            };
+            frmMemo->Verzenden1->setEnabled(true);
+            frmMemo->Verzenden1->trigger();
+            QTRY_VERIFY(pressed || Mail->isActiveWindow());
+            QTest::qWait(50);
+            Application->OnProcessMessages = nullptr;
+            if (!pressed)
+                Mail->btnAnnuleren->click();
+            QTRY_VERIFY(!Mail->isVisible());
+            QCoreApplication::processEvents();
+            QVERIFY2(frmMemo->isEnabled(), qPrintable(QString("Esc at step %1").arg(step)));
+            QVERIFY(!SendSettings);
+        }
+        TRegIniFile store("Software");
+        for (const char *value : {"OutServername", "OutUsername", "OutName", "OutSender", "OutReplyadress"})
+            store.DeleteKey("Quorvelix", value);
+    }
+
+    // Cancel while a large message goes out: the window closes at once, the transfer is abandoned
+    // without ending the data, and the server delivers nothing.
+    void cancelDuringALargeSend()
+    {
+        QVERIFY(MailServers::Clear("nina"));
+        QTemporaryDir files;
+        QByteArray large(20 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 7919) >> 3);
+        const QString attachment = Write(files.filePath("large.bin"), large);
+        frmMemo->Memo->SetText("a large file");
+        ShowSendWindow();
+        TFileDialog::setNextFileName(attachment);
+        Mail->btnBijlagen->click();
+        Fill("nina@localhost");
+        bool cancelled = false, hiddenAtOnce = false;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (cancelled || Mail->StatusBar->currentMessage() != "Connected.")
+                return;
+            cancelled = true;
+            Mail->btnAnnuleren->click();
+            hiddenAtOnce = !Mail->isVisible();
+        });
+        watch.start();
+        Mail->btnVerzenden->click();
+        watch.stop();
+        QVERIFY(cancelled);
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(!Mail->NMSMTP->Connected());
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QTest::qWait(1000);
+        QCOMPARE(servers.MessageCount("nina"), 0);
+        Mail->NMSMTP->PostMessage.Attachments.clear();
+    }
+
+    // A recipient that the server refuses, then the corrected one on the same connection: the
+    // transaction starts again and the message is delivered.
+    void refusedRecipientThenCorrected()
+    {
+        QVERIFY(MailServers::Clear("mike"));
+        frmMemo->Memo->SetText("to the right one");
+        ShowSendWindow();
+        Fill("nobody@localhost");
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Failed: the server refused the message."));
+        QVERIFY(Mail->NMSMTP->Connected());
+        Mail->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        Fill("mike@localhost");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QCOMPARE(ReceivedBody("mike"), QStringList({"", "to the right one"}));
+    }
+
     void settingsStoredEnciphered()
     {
         ShowSendWindow();

@@ -12,8 +12,9 @@ import ssl
 
 MODES = {
     "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat",
-             "stls-injection"],
-    "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "helo-refused"],
+             "stls-injection", "trickle-greeting", "trickle-line", "slow-retr"],
+    "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "helo-refused",
+             "trickle-greeting"],
 }
 HUGE = 5000000000  # more than 32 bits can count
 
@@ -21,6 +22,17 @@ HUGE = 5000000000  # more than 32 bits can count
 def message(n, top=False):
     head = f"From: sender@localhost\r\nTo: alice@localhost\r\nSubject: message {n}\r\n\r\n".encode()
     return head if top else head + b"x" * (98 - len(head)) + b"\r\n"  # 100 octets, as STAT says
+
+
+def with_attachment(n):
+    """A message with one attachment, as slow-retr sends it line by line."""
+    return (f"From: Sender <sender@localhost>\r\nTo: heidi@localhost\r\nSubject: slow {n}\r\n"
+            "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+            "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nthe text\r\n"
+            "--b\r\nContent-Type: application/octet-stream; name=\"slow.bin\"\r\n"
+            "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            + "".join("QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB\r\n" for _ in range(30))
+            + "--b--\r\n").encode()
 
 
 def garbage():
@@ -43,6 +55,12 @@ class Conn:
             n += 1
             await asyncio.sleep(delay)
 
+    async def trickle(self, data, delay=0.1):
+        # One byte at a time, each soon after the last: the client never waits long for the next one.
+        for i in range(len(data)):
+            await self.send(data[i:i + 1])
+            await asyncio.sleep(delay)
+
     async def command(self):
         line = await self.r.readline()
         if not line:
@@ -52,6 +70,9 @@ class Conn:
 
 
 async def pop3(c):
+    if c.mode == "trickle-greeting":
+        await c.trickle(b"+OK " + b"A" * 4000 + b"\r\n")
+        return
     await c.send("+OK hostile POP3 ready\r\n")
     while True:
         cmd, args = await c.command()
@@ -74,6 +95,17 @@ async def pop3(c):
             value = (lambda i: size) if cmd == "LIST" else (lambda i: f"uid-{i}")
             await c.send(f"+OK {n} {value(n)}\r\n" if args else
                          "+OK\r\n" + "".join(f"{i} {value(i)}\r\n" for i in (1, 2, 3)) + ".\r\n")
+        elif cmd in ("RETR", "TOP") and c.mode == "trickle-line":
+            await c.send(b"+OK\r\n")
+            await c.trickle(b"x" * 10**6)
+        elif cmd == "RETR" and c.mode == "slow-retr":
+            await c.send(b"+OK\r\n")
+            for line in with_attachment(n).split(b"\r\n"):
+                await c.send(line + b"\r\n")
+                await asyncio.sleep(0.05)
+            await c.send(b".\r\n")
+        elif cmd == "TOP" and c.mode == "slow-retr":
+            await c.send(b"+OK\r\n" + with_attachment(n).split(b"\r\n\r\n")[0] + b"\r\n\r\n.\r\n")
         elif cmd in ("RETR", "TOP") and c.mode == "endless-reply":
             await c.send(b"+OK\r\n" + message(n, top=True))
             await c.forever(lambda n: b"endless line %d\r\n" % n)
@@ -115,6 +147,9 @@ async def skip_data(c):
 
 
 async def smtp(c):
+    if c.mode == "trickle-greeting":
+        await c.trickle(b"220 " + b"A" * 4000 + b"\r\n")
+        return
     await c.send("220 localhost hostile ESMTP\r\n")
     while True:
         cmd, args = await c.command()
