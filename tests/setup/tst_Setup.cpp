@@ -143,7 +143,13 @@ void StartFromLauncher(const QString &link)
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(command.first(), command.mid(1));
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(handler) || program.state() == QProcess::NotRunning, 30000);
+    // The start publishes the file types; mimeapps.list is the last file it writes.
+    const auto published = [] {
+        const QByteArray list = Read(MimeAppsPath());
+        return list.contains(FileTypes::Handler("crpfile").toUtf8()) &&
+               list.contains(FileTypes::Handler("xfile").toUtf8());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(published() || program.state() == QProcess::NotRunning, 30000);
     const bool cameUp = program.state() == QProcess::Running;
     program.kill();
     program.waitForFinished(5000);
