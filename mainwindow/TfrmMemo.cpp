@@ -12,11 +12,13 @@
 #include "TfrmSleutel.h"
 #include "TmailOntvangen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 
@@ -82,6 +84,7 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     CreateMenus();
     ConnectHandlers();
     Application->OnException = [this](const QString &message) { ApplicationEventsException(message); };
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { KeepLastFocus(now); });
     Application->Guard([this] { FormCreate(); });
     CursorTimer->start();
     delayedClear->start();
@@ -234,6 +237,17 @@ void TfrmMemo::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && frmSleutel)
         frmSleutel->MainWindowPlaced(true);
+    // Disabled (while a mail window is up) the window loses its focus; enabled again, the control
+    // that had it gets it back, as the editor expects its typing to go on where it was.
+    if (event->type() == QEvent::EnabledChange && isEnabled() && lastFocus_ && lastFocus_->isEnabled() &&
+        lastFocus_->isVisible())
+        lastFocus_->setFocus();
+}
+
+void TfrmMemo::KeepLastFocus(QWidget *now)
+{
+    if (now && isEnabled() && isAncestorOf(now))
+        lastFocus_ = now;
 }
 
 void TfrmMemo::closeEvent(QCloseEvent *event)
@@ -494,5 +508,10 @@ void TfrmMemo::delayedClearTimer()
 void TfrmMemo::ApplicationEventsException(const QString &message)
 {
     EnableAll();
+    // One failure, one box: the same failure again while its box still waits adds no second one.
+    if (errorsShown_.contains(message))
+        return;
+    errorsShown_ << message;
+    const auto shown = qScopeGuard([this, message] { errorsShown_.removeOne(message); });
     MessageDlg(message, mtError, {mbOK}, 0);
 }

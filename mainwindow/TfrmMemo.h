@@ -6,6 +6,7 @@
 #include "ui_TfrmMemo.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -190,7 +191,12 @@ private:
     void WriteCrpFile(const QString &fileName);
     QString ReadCrpText(const QString &FileName);
     void EnableMenuItems();
+    void KeepLastFocus(QWidget *now);
 
+    // The failures whose boxes are up.
+    QStringList errorsShown_;
+    // The control that had the focus while the window was last enabled.
+    QPointer<QWidget> lastFocus_;
     // The unit's objects that FormCreate makes, released with the window.
     WindowGlobal<TCompress> ownCompressor_{MemoCompressor};
     WindowGlobal<QStringList> ownUndoLines_{UndoLines};

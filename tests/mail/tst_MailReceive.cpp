@@ -319,6 +319,8 @@ private slots:
     {
         QTemporaryDir folder;
         Deliver("heidi", {WithAttachment});
+        frmMemo->activateWindow();
+        frmMemo->Memo->setFocus();
         Receive("heidi");
         Select(0);
         TFileDialog::setNextFileName(folder.filePath("kept.bin"));
@@ -329,8 +331,9 @@ private slots:
         QVERIFY(frmMemo->isEnabled());
         frmMemo->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frmMemo));
-        frmMemo->Memo->setFocus();
-        QTest::keyClicks(frmMemo->Memo, "typed");
+        // The typing goes on in the editor, where it was before the receive window came up.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frmMemo->Memo));
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
         QVERIFY2(frmMemo->Memo->Text().contains("typed"), qPrintable(frmMemo->Memo->Text()));
         QCOMPARE(Read(folder.filePath("kept.bin")), QByteArray("hello"));
     }
