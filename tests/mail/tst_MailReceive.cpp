@@ -280,6 +280,10 @@ private slots:
                                             << "Failed: the connection was lost.";
         QTest::newRow("never answers") << "silent"
                                        << "Failed: the server did not answer in time.";
+        QTest::newRow("a greeting that trickles") << "trickle-greeting"
+                                                  << "Failed: the server did not answer in time.";
+        QTest::newRow("a message line that trickles for ever") << "trickle-line"
+                                                               << "Failed: the server did not answer in time.";
         QTest::newRow("certificate not trusted") << "stls"
                                                  << "Failed: the server's certificate does not verify.";
     }
@@ -293,7 +297,7 @@ private slots:
         Deliver("heidi", {Message("one", "a@b", "1\r\n")});
         ShowReceiveWindow();
         // A short time-out only where the time-out is what the row is about; elsewhere it is for a hang.
-        mailOntvangen->NMPOP3->TimeOut = mode == "silent" ? 1500 : 30000;
+        mailOntvangen->NMPOP3->TimeOut = mode == "silent" || mode.startsWith("trickle") ? 1500 : 30000;
         MessageDlg::setNextAnswer(mrOk);
         mailOntvangen->edtServername->setText("127.0.0.1");
         mailOntvangen->edtUsername->setText("heidi");
