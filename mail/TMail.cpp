@@ -157,6 +157,9 @@ void TMail::btnVerzendenClick()
             frmMemo->imgButtonDecoderenClick();
         if (!cancelled)
             throw;
+        // A connect that finished after the Cancel leaves nothing open.
+        if (NMSMTP->Connected())
+            NMSMTP->Abort();
         return;
     }
     sending_ = false;
