@@ -2,7 +2,9 @@
 
 #include "Exceptions.h"
 
-#include <QSaveFile>
+#include "FileIO.h"
+
+#include <QFile>
 
 void TMemoryStream::Clear()
 {
@@ -16,9 +18,10 @@ void TMemoryStream::Write(const char *data, qint64 size)
     position_ += size;
 }
 
+// Written whole or not at all, and a failure names the system's reason ("No space left on device").
 void TMemoryStream::SaveToFile(const QString &FileName) const
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data_) != data_.size() || !file.commit())
-        throw EFCreateError(FileName.toStdString(), file.errorString().toStdString());
+    OutputFile file(QFile::encodeName(FileName).toStdString());
+    file.write(reinterpret_cast<const std::uint8_t *>(data_.constData()), std::size_t(data_.size()));
+    file.close();
 }

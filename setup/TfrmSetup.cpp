@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 TfrmSetup *frmSetup = nullptr;
 
 namespace {
@@ -73,21 +77,43 @@ void TfrmSetup::btnVolgendeClick()
         edtLocatie->setText(DefaultInstallRoot() + QStringLiteral("/Quorvelix"));
         return;
     }
+    // Launchers and records hold full paths: "~" is the home folder, any other relative path is
+    // asked again.
+    QString Folder = edtLocatie->text();
+    if (Folder == QLatin1String("~") || Folder.startsWith(QLatin1String("~/")))
+        Folder = QDir::homePath() + Folder.mid(1);
+    if (Folder.isEmpty() || QDir::isRelativePath(Folder)) {
+        MessageDlg(QStringLiteral("Please type the full path of the folder (starting with / or ~)."), mtError, {mbOK},
+                   0);
+        return;
+    }
+    Folder = QDir::cleanPath(Folder);
+    edtLocatie->setText(Folder);
     pnlInstellingen->hide();
     btnVolgende->setEnabled(false);
     // A folder chosen while the install runs does not change it.
-    const QString Folder = edtLocatie->text();
     if (!QFileInfo(Folder).isDir()) {
         if (MessageDlg(QStringLiteral("This folder does not exist do you want to create it?"), mtConfirmation,
                        {mbOK, mbCancel}, 0) != mrOk) {
-            pnlInstellingen->show();
-            btnVolgende->setEnabled(true);
+            StayOnSettings();
             return;
         }
-        // One level: a folder whose parent is missing fails at the first file, which is then reported.
-        QDir().mkdir(Folder);
+        // One level; a folder that cannot be made is told with the system's reason, on this step.
+        if (::mkdir(QFile::encodeName(Folder).constData(), 0777) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            MessageDlg(QStringLiteral("Cannot create folder %1: %2").arg(Folder, reason), mtError, {mbOK}, 0);
+            StayOnSettings();
+            return;
+        }
+        createdFolder_ = Folder;
     }
     Install(Folder);
+}
+
+void TfrmSetup::StayOnSettings()
+{
+    pnlInstellingen->show();
+    btnVolgende->setEnabled(true);
 }
 
 void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName)
@@ -101,13 +127,7 @@ void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const Q
 void TfrmSetup::Install(const QString &Folder)
 {
     const QString program = Folder + u'/' + InstallFiles::Program;
-    TMemoryStream Stream;
-    WriteCarried(Stream, QStringLiteral("Quorvelix"), program);
-    QFile::setPermissions(program, Executable);
-    WriteCarried(Stream, QStringLiteral("QTintf"), Folder + u'/' + InstallFiles::Library);
-    QFile::setPermissions(Folder + u'/' + InstallFiles::Library, Executable);
-    // The launchers show the program's icon from beside it, as a shell link shows its target's.
-    WriteCarried(Stream, QStringLiteral("Icon"), Folder + u'/' + InstallFiles::Icon);
+    WriteFiles(Folder);
     TRegIniFile software(QStringLiteral("Software"));
     software.WriteString(Section, QStringLiteral("ProgramsFile"), program);
     if (chkDesktop->isChecked()) {
@@ -120,6 +140,33 @@ void TfrmSetup::Install(const QString &Folder)
     }
     MessageDlg(QStringLiteral("Installation completed."), mtInformation, {mbOK}, 0);
     close();
+}
+
+// The three files, or none: a file that cannot be written takes those written before it away again
+// (and the folder that Setup made for them), so that nothing is left that Uninstall cannot find.
+void TfrmSetup::WriteFiles(const QString &Folder)
+{
+    QStringList written;
+    try {
+        TMemoryStream Stream;
+        for (const auto &[resource, name] :
+             {std::pair{"Quorvelix", InstallFiles::Program}, std::pair{"QTintf", InstallFiles::Library},
+              std::pair{"Icon", InstallFiles::Icon}}) {
+            const QString file = Folder + u'/' + name;
+            WriteCarried(Stream, QLatin1String(resource), file);
+            written << file;
+            // The launchers show the program's icon from beside it, as a shell link shows its target's.
+            if (name != InstallFiles::Icon)
+                QFile::setPermissions(file, Executable);
+        }
+    } catch (...) {
+        for (const QString &file : written)
+            QFile::remove(file);
+        if (createdFolder_ == Folder)
+            QDir().rmdir(Folder);
+        StayOnSettings();
+        throw;
+    }
 }
 
 void TfrmSetup::btnAnnulerenClick()

@@ -30,8 +30,13 @@ protected:
 
 private:
     void Install(const QString &Folder);
+    void WriteFiles(const QString &Folder);
+    void StayOnSettings();
     void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName);
     void Uninstall();
+
+    // The install folder that Setup made itself, taken away again when its files fail.
+    QString createdFolder_;
 };
 
 extern TfrmSetup *frmSetup;

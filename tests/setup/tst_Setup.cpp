@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace {
 
 const QString Section = QStringLiteral("Quorvelix");
@@ -248,26 +250,108 @@ private slots:
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
     }
 
-    void folderWhoseParentIsMissingIsReported()
+    // A folder that cannot be made is told at once with the system's reason, on the settings step.
+    void folderThatCannotBeMadeIsReported_data()
     {
-        const QString folder = Folder("no/such/parent/Quorvelix");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parent missing") << "no/such/parent" << true << "No such file or directory";
+        QTest::newRow("parent not writable") << "read-only" << false << "Permission denied";
+    }
+    void folderThatCannotBeMadeIsReported()
+    {
+        QFETCH(QString, parent);
+        QFETCH(bool, writable);
+        QFETCH(QString, reason);
+        if (!writable && geteuid() == 0)
+            QSKIP("root writes into any folder");
+        const QString folder = Folder(parent + "/Quorvelix");
+        if (!writable) {
+            QVERIFY(QDir().mkpath(Folder(parent)));
+            QFile::setPermissions(Folder(parent), QFile::ReadOwner | QFile::ExeOwner);
+        }
         ShowSetup();
         Settings(folder, true, true);
         MessageDlg::setNextAnswer(mrOk);
         MessageDlg::setNextAnswer(mrOk);
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QFile::setPermissions(Folder(parent), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(MessageDlg::questionsAsked(), 2);
-        QCOMPARE(MessageDlg::lastText(), "Cannot create file " + folder + "/quorvelix: No such file or directory");
+        QCOMPARE(MessageDlg::lastText(), "Cannot create folder " + folder + ": " + reason);
         QVERIFY(frmSetup->isVisible());
-        QVERIFY(!frmSetup->pnlInstellingen->isVisible());
-        for (QPushButton *button : {frmSetup->btnVolgende, frmSetup->btnAnnuleren, frmSetup->btnUninstall})
-            QVERIFY(button->isEnabled());
+        QVERIFY(frmSetup->pnlInstellingen->isVisible());
+        QCOMPARE(frmSetup->edtLocatie->text(), folder);
+        QVERIFY(frmSetup->btnVolgende->isEnabled());
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
-        // The next Next starts again at the first step.
+    }
+
+    // Launchers and records hold full paths: "~" is the home folder, another relative path is asked
+    // again on the same step.
+    void typedFoldersBecomeFullPaths_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("installed");
+        QTest::newRow("relative") << "relapp" << QString();
+        QTest::newRow("dot") << "./relapp" << QString();
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("home") << "~/Apps/Quorvelix" << QDir::homePath() + "/Apps/Quorvelix";
+        QTest::newRow("untidy") << "~/Apps//x/../Quorvelix/" << QDir::homePath() + "/Apps/Quorvelix";
+    }
+    void typedFoldersBecomeFullPaths()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, installed);
+        QDir(QDir::homePath() + "/Apps").removeRecursively();
+        QDir().mkpath(QDir::homePath() + "/Apps");
+        ShowSetup();
+        Settings(typed, false, true);
+        if (installed.isEmpty()) {
+            MessageDlg::setNextAnswer(mrOk);
+            QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+            QCOMPARE(MessageDlg::lastText(),
+                     QString("Please type the full path of the folder (starting with / or ~)."));
+            QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+            QCOMPARE(frmSetup->edtLocatie->text(), typed);
+            QVERIFY(!QFileInfo::exists(QDir::current().filePath("relapp")));
+            QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+            frmSetup->close();
+            return;
+        }
+        MessageDlg::setNextAnswer(mrOk); // create it
+        MessageDlg::setNextAnswer(mrOk); // completed
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
-        QVERIFY(frmSetup->pnlInstellingen->isVisible());
-        QCOMPARE(frmSetup->edtLocatie->text(), DefaultInstallRoot() + "/Quorvelix");
+        QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+        QCOMPARE(Record("ProgramsFile"), installed + "/quorvelix");
+        CheckLauncher(MenuLink(), installed);
+        QDir(QDir::homePath() + "/Apps").removeRecursively();
+    }
+
+    // The disk fills after the first file: the system's reason is told, and what was written goes
+    // again, so that nothing is left that Uninstall could not find.
+    void fullDiskIsToldAndLeavesNothing()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir mountPoint;
+        const qint64 room = QFileInfo(QUORVELIX_PROGRAM).size() + 256 * 1024;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1").arg(room), "tmpfs",
+                                        mountPoint.path()}) != 0)
+            QSKIP("no tmpfs here");
+        const QString folder = mountPoint.filePath("Quorvelix");
+        QVERIFY(QDir().mkdir(folder));
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QProcess::execute("umount", {mountPoint.path()});
+        QCOMPARE(told, "Cannot write file " + folder + "/libqtintf.so: No space left on device");
+        QCOMPARE(left, QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
     }
 
     void launcherThatCannotBeWrittenIsReported()
