@@ -66,6 +66,11 @@ void TfrmSetup::FormShow()
     bool recorded = false;
     for (const char *name : {"StartMenuFile", "DesktopFile", "ProgramsFile"})
         recorded |= QFileInfo(software.ReadString(Section, QLatin1String(name), QString())).isFile();
+    // What an earlier Uninstall could not remove beside the program is found through its record too.
+    const QString programFolder =
+        QFileInfo(software.ReadString(Section, QStringLiteral("ProgramsFile"), QString())).path();
+    for (const QString &file : {InstallFiles::Library, InstallFiles::Icon})
+        recorded |= programFolder != QLatin1String(".") && QFileInfo(programFolder + u'/' + file).isFile();
     if (recorded)
         btnUninstall->setEnabled(true);
 }

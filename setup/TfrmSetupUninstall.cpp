@@ -2,6 +2,7 @@
 // leaves on this desktop (its autostart entry, its password, its published file types).
 #include "TfrmSetup.h"
 
+#include "DesktopEntry.h"
 #include "Dialogs.h"
 #include "FileTypes.h"
 #include "Install.h"
@@ -11,17 +12,71 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 const QString Section = QStringLiteral("Quorvelix");
 const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QStringList Records{QStringLiteral("StartMenuFile"), QStringLiteral("DesktopFile"),
+                          QStringLiteral("ProgramsFile")};
 
-// A file in use or protected stays, without a report.
-void DeleteIfFile(const QString &path)
+// Removes the file when there is one; what cannot be removed is added to `failures` with the
+// system's reason.
+bool Remove(const QString &path, QStringList &failures)
 {
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return true;
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    failures << QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+// The file types that the program registered in the classes store, when their open command starts
+// `program`; another program's stay.
+void RemoveFileTypes(const QString &program)
+{
+    TRegistry classes;
+    classes.RootKey = HKEY_CLASSES_ROOT;
+    for (const QString &extension : {QStringLiteral(".x"), QStringLiteral(".crp")}) {
+        if (!classes.OpenKey(u'\\' + extension, false))
+            continue;
+        const QString type = classes.ReadString(QString());
+        classes.CloseKey();
+        if (type.isEmpty() || !classes.OpenKey(u'\\' + type + QStringLiteral("\\shell\\open\\command"), false))
+            continue;
+        const QStringList command = DesktopEntry::SplitCommandLine(classes.ReadString(QString()));
+        classes.CloseKey();
+        if (command.isEmpty() || QDir::cleanPath(command.first()) != QDir::cleanPath(program))
+            continue;
+        classes.DeleteKey(u'\\' + type);
+        classes.DeleteKey(u'\\' + extension);
+    }
+}
+
+// A store file, or an icon-theme folder, that the removal left empty goes too.
+void RemoveEmptyLeftovers()
+{
+    const QString store = RegistryStore::Folder();
+    for (const QString &file : QDir(store).entryList({QStringLiteral("*.ini")}, QDir::Files)) {
+        QFile ini(store + u'/' + file);
+        if (ini.open(QIODevice::ReadOnly) && ini.readAll().trimmed().isEmpty())
+            ini.remove();
+    }
+    QDir().rmdir(store);
+    QDir().rmdir(QFileInfo(store).path());
+    const QString icons =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/icons");
+    for (QString folder = icons + QStringLiteral("/hicolor/scalable/apps"); folder.startsWith(icons);
+         folder = QFileInfo(folder).path())
+        if (!QDir().rmdir(folder))
+            break;
 }
 
 } // namespace
@@ -34,26 +89,45 @@ void TfrmSetup::btnUninstallClick()
     close();
 }
 
+// What cannot be removed is told, file by file with its reason, and its record stays, so that a
+// later Uninstall can try again.
 void TfrmSetup::Uninstall()
 {
     TRegIniFile software(QStringLiteral("Software"));
-    DeleteIfFile(software.ReadString(Section, QStringLiteral("StartMenuFile"), QString()));
-    DeleteIfFile(software.ReadString(Section, QStringLiteral("DesktopFile"), QString()));
+    QMap<QString, QString> kept;
+    QStringList failures;
     const QString program = software.ReadString(Section, QStringLiteral("ProgramsFile"), QString());
     // The program names itself by its real path in what it publishes.
     const QString published = QFileInfo(program).isFile() ? QFileInfo(program).canonicalFilePath() : program;
-    DeleteIfFile(program);
-    if (!program.isEmpty()) {
-        const QString Dir = QFileInfo(program).path();
-        DeleteIfFile(Dir + u'/' + InstallFiles::Library);
-        DeleteIfFile(Dir + u'/' + InstallFiles::Icon);
-        QDir().rmdir(Dir);
+    for (const QString &record : Records) {
+        const QString file = software.ReadString(Section, record, QString());
+        bool gone = Remove(file, failures);
+        if (record == QLatin1String("ProgramsFile") && !file.isEmpty()) {
+            const QString Dir = QFileInfo(file).path();
+            gone = Remove(Dir + u'/' + InstallFiles::Library, failures) && gone;
+            gone = Remove(Dir + u'/' + InstallFiles::Icon, failures) && gone;
+            QDir().rmdir(Dir);
+        }
+        if (!gone)
+            kept[record] = file;
     }
     software.EraseSection(Section);
+    for (auto record = kept.cbegin(); record != kept.cend(); ++record)
+        software.WriteString(Section, record.key(), record.value());
     TRegIniFile(RunKey).DeleteKey(QString(), QStringLiteral("Quorvelix"));
     // No password stored, or no store to ask: nothing to report, as with the files.
     SecretStore::Remove(QStringLiteral("InPassword"));
-    if (!program.isEmpty())
+    if (!program.isEmpty()) {
         FileTypes::Unpublish(published);
+        RemoveFileTypes(published);
+        RemoveFileTypes(program);
+    }
+    RemoveEmptyLeftovers();
+    if (!failures.isEmpty()) {
+        MessageDlg(QStringLiteral("Quorvelix could not be removed completely; these files stay:\n") +
+                       failures.join(u'\n'),
+                   mtError, {mbOK}, 0);
+        return;
+    }
     MessageDlg(QStringLiteral("Quorvelix removed.. ;-("), mtInformation, {mbOK}, 0);
 }

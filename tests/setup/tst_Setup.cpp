@@ -336,8 +336,8 @@ private slots:
             QSKIP("mounting a small file system needs root");
         QTemporaryDir mountPoint;
         const qint64 room = QFileInfo(QUORVELIX_PROGRAM).size() + 256 * 1024;
-        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1").arg(room), "tmpfs",
-                                        mountPoint.path()}) != 0)
+        if (QProcess::execute("mount",
+                              {"-t", "tmpfs", "-o", QString("size=%1").arg(room), "tmpfs", mountPoint.path()}) != 0)
             QSKIP("no tmpfs here");
         const QString folder = mountPoint.filePath("Quorvelix");
         QVERIFY(QDir().mkdir(folder));
@@ -499,6 +499,59 @@ private slots:
             QString secret;
             QCOMPARE(SecretStore::Read("InPassword", secret), SecretStore::Status::NotFound);
         }
+        // The file types that the program registered go from the classes store, and the store
+        // files and icon folders left empty go too.
+        TRegistry classes;
+        classes.RootKey = HKEY_CLASSES_ROOT;
+        for (const char *key : {"\\.x", "\\.crp", "\\xfile", "\\crpfile"})
+            QVERIFY2(!classes.KeyExists(key), key);
+        const QString store =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quorvelix/registry";
+        QCOMPARE(QDir(store).entryList({"*.ini"}, QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(DataHome() + "/icons/hicolor"));
+    }
+
+    // A recorded file that cannot be removed is told with its reason, and its record stays, so that
+    // a later Uninstall can try again.
+    void uninstallTellsWhatStays()
+    {
+        QTemporaryDir mountPoint;
+        const bool root = geteuid() == 0;
+        QString folder = Folder("kept");
+        if (root) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64m", "tmpfs", mountPoint.path()}) != 0)
+                QSKIP("no tmpfs here");
+            folder = mountPoint.filePath("Quorvelix");
+            QVERIFY(QDir().mkdir(folder));
+        }
+        Install(folder, false, true);
+        // Root removes files from any folder it may write: a file system mounted read-only stops it.
+        if (root)
+            QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", mountPoint.path()}), 0);
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const QString reason = root ? "Read-only file system" : "Permission denied";
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        if (root)
+            QProcess::execute("mount", {"-o", "remount,rw", mountPoint.path()});
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(told.startsWith("Quorvelix could not be removed completely; these files stay:\n"), qPrintable(told));
+        for (const QString &file : {"quorvelix", "libqtintf.so", "quorvelix.svg"})
+            QVERIFY2(told.contains(folder + "/" + file + ": " + reason), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        QCOMPARE(Record("StartMenuFile"), QString("<none>"));
+        // The next Uninstall finds the record and removes what stayed.
+        FreshStart();
+        Uninstall(mrYes);
+        QCOMPARE(HomeFiles(folder), QStringList());
+        if (root)
+            QProcess::execute("umount", {mountPoint.path()});
     }
 
     // Another program's published types stay when this one is removed.
