@@ -17,6 +17,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -167,19 +168,15 @@ void TmailOntvangen::Receive()
             pending.clear();
             shown.restart();
         };
-        try {
-            for (int i = 1; i <= count && !ReceiveAborted; ++i) {
-                Application->ProcessMessages();
-                NMPOP3->GetSummary(i);
-                pending << NMPOP3->Summary.Subject;
-                if (shown.elapsed() >= 50)
-                    show();
-            }
-        } catch (...) {
-            show();
-            throw;
+        // What came before a failure is shown too.
+        const auto showTheRest = qScopeGuard(show);
+        for (int i = 1; i <= count && !ReceiveAborted; ++i) {
+            Application->ProcessMessages();
+            NMPOP3->GetSummary(i);
+            pending << NMPOP3->Summary.Subject;
+            if (shown.elapsed() >= 50)
+                show();
         }
-        show();
     }
     Beantwoorden1->setEnabled(NMPOP3->MailCount() >= 1);
 }

@@ -2,7 +2,6 @@
 // leaves on this desktop (its autostart entry, its password, its published file types).
 #include "TfrmSetup.h"
 
-#include "DesktopEntry.h"
 #include "Dialogs.h"
 #include "FileTypes.h"
 #include "Install.h"
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -38,30 +36,8 @@ bool Remove(const QString &path, QStringList &failures)
     return false;
 }
 
-// The file types that the program registered in the classes store, when their open command starts
-// `program`; another program's stay.
-void RemoveFileTypes(const QString &program)
-{
-    TRegistry classes;
-    classes.RootKey = HKEY_CLASSES_ROOT;
-    for (const QString &extension : {QStringLiteral(".x"), QStringLiteral(".crp")}) {
-        if (!classes.OpenKey(u'\\' + extension, false))
-            continue;
-        const QString type = classes.ReadString(QString());
-        classes.CloseKey();
-        if (type.isEmpty() || !classes.OpenKey(u'\\' + type + QStringLiteral("\\shell\\open\\command"), false))
-            continue;
-        const QStringList command = DesktopEntry::SplitCommandLine(classes.ReadString(QString()));
-        classes.CloseKey();
-        if (command.isEmpty() || QDir::cleanPath(command.first()) != QDir::cleanPath(program))
-            continue;
-        classes.DeleteKey(u'\\' + type);
-        classes.DeleteKey(u'\\' + extension);
-    }
-}
-
-// A store file, or an icon-theme folder, that the removal left empty goes too.
-void RemoveEmptyLeftovers()
+// A settings file that the removal left empty goes too.
+void RemoveEmptyStoreFiles()
 {
     const QString store = RegistryStore::Folder();
     for (const QString &file : QDir(store).entryList({QStringLiteral("*.ini")}, QDir::Files)) {
@@ -71,12 +47,6 @@ void RemoveEmptyLeftovers()
     }
     QDir().rmdir(store);
     QDir().rmdir(QFileInfo(store).path());
-    const QString icons =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/icons");
-    for (QString folder = icons + QStringLiteral("/hicolor/scalable/apps"); folder.startsWith(icons);
-         folder = QFileInfo(folder).path())
-        if (!QDir().rmdir(folder))
-            break;
 }
 
 } // namespace
@@ -117,12 +87,9 @@ void TfrmSetup::Uninstall()
     TRegIniFile(RunKey).DeleteKey(QString(), QStringLiteral("Quorvelix"));
     // No password stored, or no store to ask: nothing to report, as with the files.
     SecretStore::Remove(QStringLiteral("InPassword"));
-    if (!program.isEmpty()) {
+    if (!program.isEmpty())
         FileTypes::Unpublish(published);
-        RemoveFileTypes(published);
-        RemoveFileTypes(program);
-    }
-    RemoveEmptyLeftovers();
+    RemoveEmptyStoreFiles();
     if (!failures.isEmpty()) {
         MessageDlg(QStringLiteral("Quorvelix could not be removed completely; these files stay:\n") +
                        failures.join(u'\n'),

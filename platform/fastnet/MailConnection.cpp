@@ -54,6 +54,12 @@ void MailConnection::Fail(ESockError::Kind kind, const QString &message)
     throw ESockError(kind, message);
 }
 
+void MailConnection::Pull()
+{
+    if (socket_->isOpen())
+        buffer_.append(socket_->readAll());
+}
+
 qint64 MailConnection::ForProgress(qint64 bytes) const
 {
     return TimeOut + bytes * 1000 / MinimumBytesPerSecond;
@@ -69,11 +75,7 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
 void MailConnection::WaitFor(const std::function<bool()> &done, const char *waitingFor, const QElapsedTimer &since,
                              const std::function<qint64()> &allowed)
 {
-    auto pull = [this] {
-        if (socket_->isOpen())
-            buffer_.append(socket_->readAll());
-    };
-    pull();
+    Pull();
     if (done())
         return;
     QEventLoop loop;
@@ -96,12 +98,12 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
             rearm();
     };
     connect(&deadline, &QTimer::timeout, &loop, rearm);
-    connect(socket_, &QSslSocket::readyRead, &loop, [&] { pull(), check(); });
+    connect(socket_, &QSslSocket::readyRead, &loop, [&] { Pull(), check(); });
     connect(socket_, &QSslSocket::bytesWritten, &loop, check);
     connect(socket_, &QSslSocket::connected, &loop, check);
     connect(socket_, &QSslSocket::encrypted, &loop, check);
-    connect(socket_, &QSslSocket::disconnected, &loop, [&] { pull(), ended = true, loop.quit(); });
-    connect(socket_, &QSslSocket::errorOccurred, &loop, [&] { pull(), ended = true, loop.quit(); });
+    connect(socket_, &QSslSocket::disconnected, &loop, [&] { Pull(), ended = true, loop.quit(); });
+    connect(socket_, &QSslSocket::errorOccurred, &loop, [&] { Pull(), ended = true, loop.quit(); });
     // A handler that runs during the wait may close the connection or destroy it.
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MailConnection> alive(this);
@@ -134,8 +136,7 @@ void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
 {
     // Anything that came after the server's answer to STLS crossed the network in the clear, where
     // anyone could have put it: none of it is believed, and the connection ends.
-    if (socket_->isOpen())
-        buffer_.append(socket_->readAll());
+    Pull();
     if (buffer_.size() > start_)
         Fail(ESockError::Kind::BadReply, QStringLiteral("The server sent data before TLS."));
     buffer_.clear();

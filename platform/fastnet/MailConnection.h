@@ -60,6 +60,8 @@ private:
     void WaitFor(const std::function<bool()> &done, const char *waitingFor);
     void WaitFor(const std::function<bool()> &done, const char *waitingFor, const QElapsedTimer &since,
                  const std::function<qint64()> &allowed);
+    // Takes what the socket holds into the buffer.
+    void Pull();
     // The time allowed for a transfer that has moved `bytes`.
     qint64 ForProgress(qint64 bytes) const;
     // The end of the next line in the buffer at or after `from`, or -1.

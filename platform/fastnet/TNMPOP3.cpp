@@ -30,10 +30,6 @@ TMailMessage InCodePage(const ::MailMessage::Fetched &fetched)
     return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}};
 }
 
-} // namespace
-
-namespace {
-
 // Counts an operation as running while it lasts, however it ends.
 struct BusyWhile
 {

@@ -115,8 +115,7 @@ void TNMSMTP::Reset()
             return;
     } catch (const ESockError &) {
     }
-    connection_->Close();
-    connected_ = false;
+    Abort();
 }
 
 // The message in slices, each line that begins with "." given one more.

@@ -109,6 +109,29 @@ QByteArray HandlerEntry(const FileType &type)
     return text;
 }
 
+// The program's types in the classes store go with the program; another program's stay.
+void RemoveStoredTypes(const QString &program)
+{
+    TRegistry registry;
+    registry.RootKey = HKEY_CLASSES_ROOT;
+    for (const FileType &type : StoredTypes())
+        if (QDir::cleanPath(type.command.first()) == QDir::cleanPath(program)) {
+            registry.DeleteKey(u'\\' + type.key);
+            registry.DeleteKey(u'\\' + type.extension);
+        }
+}
+
+// The icon, and the theme's folders that it leaves empty.
+void RemoveIcon()
+{
+    const QString icons = DataHome() + QStringLiteral("/icons");
+    const QString apps = icons + QStringLiteral("/hicolor/scalable/apps");
+    QFile::remove(apps + u'/' + IconName + QStringLiteral(".svg"));
+    QString folder = apps;
+    while (folder.startsWith(icons) && QDir().rmdir(folder))
+        folder = QFileInfo(folder).path();
+}
+
 void Refresh(const QString &tool, const QString &folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -166,6 +189,7 @@ void Publish()
 
 void Unpublish(const QString &program)
 {
+    RemoveStoredTypes(program);
     const QString applications = DataHome() + QStringLiteral("/applications");
     const QString pattern = QStringLiteral("quorvelix-*.desktop");
     MimeAppsList list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -189,7 +213,7 @@ void Unpublish(const QString &program)
         const QString mime = DataHome() + QStringLiteral("/mime");
         if (QFile::remove(mime + QStringLiteral("/packages/quorvelix.xml")))
             Refresh(QStringLiteral("update-mime-database"), mime);
-        QFile::remove(DataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + IconName + QStringLiteral(".svg"));
+        RemoveIcon();
     }
     Refresh(QStringLiteral("update-desktop-database"), applications);
 }

@@ -19,8 +19,9 @@ QString ProgramIcon();
 // when something changed. Throws EInOutError when a file cannot be written.
 void Publish();
 
-// Takes back what Publish wrote for the program file `program`: the handlers that start it and
-// their lines in mimeapps.list; the MIME package and the icon go once no handler of ours is left.
+// Takes back what Publish and the registration wrote for the program file `program`: its types in
+// the classes store, the handlers that start it and their lines in mimeapps.list; the MIME package
+// and the icon (with the theme folders it leaves empty) go once no handler of ours is left.
 // Throws EInOutError when mimeapps.list cannot be written.
 void Unpublish(const QString &program);
 

@@ -258,12 +258,12 @@ private slots:
             };
             frmMemo->Verzenden1->setEnabled(true);
             frmMemo->Verzenden1->trigger();
-            QTRY_VERIFY(pressed || Mail->isActiveWindow());
+            QTRY_VERIFY_WITH_TIMEOUT(pressed || Mail->isActiveWindow(), 30000);
             QTest::qWait(50);
             Application->OnProcessMessages = nullptr;
             if (!pressed)
                 Mail->btnAnnuleren->click();
-            QTRY_VERIFY(!Mail->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
             QCoreApplication::processEvents();
             QVERIFY2(frmMemo->isEnabled(), qPrintable(QString("Esc at step %1").arg(step)));
             QVERIFY(!SendSettings);

@@ -335,7 +335,8 @@ private slots:
         if (geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         QTemporaryDir mountPoint;
-        const qint64 room = QFileInfo(QUORVELIX_PROGRAM).size() + 256 * 1024;
+        // Room for the program and half the library, whatever the build makes of their sizes.
+        const qint64 room = QFileInfo(QUORVELIX_PROGRAM).size() + QFileInfo(QUORVELIX_LIBRARY).size() / 2;
         if (QProcess::execute("mount",
                               {"-t", "tmpfs", "-o", QString("size=%1").arg(room), "tmpfs", mountPoint.path()}) != 0)
             QSKIP("no tmpfs here");
@@ -541,7 +542,7 @@ private slots:
         else
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY2(told.startsWith("Quorvelix could not be removed completely; these files stay:\n"), qPrintable(told));
-        for (const QString &file : {"quorvelix", "libqtintf.so", "quorvelix.svg"})
+        for (const char *file : {"quorvelix", "libqtintf.so", "quorvelix.svg"})
             QVERIFY2(told.contains(folder + "/" + file + ": " + reason), qPrintable(told));
         QVERIFY(!QFileInfo::exists(MenuLink()));
         QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
