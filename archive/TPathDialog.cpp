@@ -1,10 +1,9 @@
 #include "TPathDialog.h"
 
+#include "FolderTree.h"
 #include "Forms.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileSystemModel>
 
 QString SelectedPath;
 bool PathDialogClosed = false;
@@ -13,17 +12,13 @@ TPathDialog *PathDialog = nullptr;
 
 TPathDialog::TPathDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , model_(new QFileSystemModel(this))
 {
     setupUi(this);
     setFixedSize(size());
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    model_->setRootPath(QDir::rootPath());
-    ShellTreeView->setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column)
-        ShellTreeView->hideColumn(column);
+    // The tree is read when it shows, not again on changes on disk.
+    tree_ = new FolderTree(ShellTreeView, QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                           FolderTree::Changes::Ignored);
     ShellTreeView->setRootIsDecorated(true);
-    SelectFolder(QDir::homePath());
     ConnectHandler(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     ConnectHandler(btnAnnuleren, &QPushButton::clicked, this, [this] { btnAnnulerenClick(); });
     PathDialogClosed = false;
@@ -32,15 +27,12 @@ TPathDialog::TPathDialog(QWidget *parent)
 
 void TPathDialog::SelectFolder(const QString &path)
 {
-    const QModelIndex index = model_->index(path);
-    ShellTreeView->setCurrentIndex(index);
-    ShellTreeView->scrollTo(index);
+    tree_->Select(path);
 }
 
 QString TPathDialog::TreePath() const
 {
-    const QModelIndexList selected = ShellTreeView->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : model_->filePath(selected.first());
+    return tree_->Path();
 }
 
 // Waits for the dialog to close in a message loop of its own, asleep while no message comes.

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class QFileSystemModel;
+class FolderTree;
 
 // The choice of the folder dialog, read by its callers after ExeCute.
 extern QString SelectedPath;
@@ -34,7 +34,7 @@ protected:
     void reject() override;
 
 private:
-    QFileSystemModel *model_;
+    FolderTree *tree_;
 };
 
 extern TPathDialog *PathDialog;

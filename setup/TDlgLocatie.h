@@ -4,7 +4,7 @@
 
 #include "TForm.h"
 
-class QFileSystemModel;
+class FolderTree;
 
 // The install folder from the file system's tree: each click writes it into the setup window's
 // folder edit at once. Shown modeless; closing it only hides it.
@@ -22,7 +22,7 @@ public:
     void SelectFolder(const QString &path);
 
 private:
-    QFileSystemModel *model_;
+    FolderTree *tree_;
 };
 
 extern TDlgLocatie *DlgLocatie;

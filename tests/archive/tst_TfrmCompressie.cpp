@@ -1,3 +1,4 @@
+#include "FolderChoice.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
 #include "TNiveau.h"
@@ -8,6 +9,8 @@
 #include "XFileFrame.h"
 
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +78,28 @@ private slots:
 
     // OK at once picks the folder that the dialog shows selected: the home folder.
     void folderDialogStartsOnTheHomeFolderSelected() { QCOMPARE(PathDialog->TreePath(), QDir::homePath()); }
+
+    // Hidden, the dialog reads and watches nothing; shown again, it opens on the folder chosen before.
+    void folderDialogHasItsTreeOnlyWhileShown()
+    {
+        const auto model = [] { return PathDialog->findChild<QFileSystemModel *>(); };
+        QVERIFY(!model());
+        QTemporaryDir chosen;
+        bool shownWithTree = false;
+        Application->OnProcessMessages = [&] {
+            if (!PathDialog->isVisible())
+                return;
+            shownWithTree = model() && PathDialog->ShellTreeView->model() == model();
+            ChooseFolder(chosen.path());
+        };
+        QVERIFY(PathDialog->ExeCute());
+        QVERIFY(shownWithTree && !model());
+        QCOMPARE(SelectedPath, chosen.path());
+        ChooseFolder("close");
+        QVERIFY(!PathDialog->ExeCute());
+        QCOMPARE(PathDialog->TreePath(), chosen.path());
+        PathDialog->SelectFolder(QDir::homePath());
+    }
 
     void busyAndIdle()
     {

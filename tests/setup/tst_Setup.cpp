@@ -617,6 +617,7 @@ private slots:
         QDir().mkpath(chosen);
         ShowSetup();
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QVERIFY(!DlgLocatie->findChild<QFileSystemModel *>()); // nothing is read or watched while it is hidden
         QTest::mouseClick(frmSetup->imgBrowse, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(DlgLocatie));
         QVERIFY(!DlgLocatie->isModal());
@@ -647,8 +648,9 @@ private slots:
         DlgLocatie->chkSubMap->setChecked(!subFolder);
         QCOMPARE(frmSetup->edtLocatie->text(), expected);
         QTest::mouseClick(DlgLocatie->btnOk, Qt::LeftButton);
-        QVERIFY(!DlgLocatie->isVisible());
+        QVERIFY(!DlgLocatie->isVisible() && !DlgLocatie->findChild<QFileSystemModel *>());
         QCOMPARE(frmSetup->edtLocatie->text(), expected);
+        QCOMPARE(DlgLocatie->Path(), chosen); // and the next showing opens on it
     }
 
     void exampleWindowHidesAtTheNextTick()
