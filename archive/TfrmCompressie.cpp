@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "Pictures.h"
+#include "ShownTimer.h"
 #include "TCompress.h"
 #include "XFileFrame.h"
 
@@ -78,13 +79,12 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
         TreeView->addAction(item); // their shortcuts work while the tree has the focus
     for (QAction *item : {mnuDecomprimeren, Maptoevoegen1, mnuToevoegen, mnuVerwijderen})
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    Timer = new QTimer(this);
-    Timer->setInterval(50);
+    Timer = new ShownTimer(this, 50);
     StatusClean = new QTimer(this);
     StatusClean->setInterval(2000);
     StatusTimer = new QTimer(this);
     StatusTimer->setInterval(1000);
-    ConnectHandler(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    ConnectHandler(Timer, &ShownTimer::timeout, this, [this] { TimerTimer(); });
     ConnectHandler(StatusClean, &QTimer::timeout, this, [this] { StatusCleanTimer(); });
     ConnectHandler(StatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(); });
     ConnectHandler(btnStop, &QAction::triggered, this, [this] { btnStopClick(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "ShownTimer.h"
 #include "ui_TfrmCompressie.h"
 
 #include <QMainWindow>
@@ -31,7 +32,7 @@ public:
     explicit TfrmCompressie(QWidget *parent = nullptr);
 
     QMenu *PopupMenu;
-    QTimer *Timer;
+    ShownTimer *Timer;
     QTimer *StatusClean;
     QTimer *StatusTimer;
     TOpenDialog OpenDialog;
@@ -105,8 +106,8 @@ private:
     struct BatchReport
     {
         int added = 0;
-        int notTried = 0;        // left when the directory was full
-        QStringList unstorable;  // names that the code page cannot hold
+        int notTried = 0;       // left when the directory was full
+        QStringList unstorable; // names that the code page cannot hold
     };
     struct EndOfBatchGuard
     {

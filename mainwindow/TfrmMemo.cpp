@@ -74,8 +74,7 @@ TfrmMemo::TfrmMemo(QWidget *parent)
         scales[i]->setPosition(DefaultKeys[i]);
         scales[i]->setAssociate(edits[i]);
     }
-    CursorTimer = new QTimer(this);
-    CursorTimer->setInterval(10);
+    CursorTimer = new ShownTimer(this, 10);
     delayedClear = new QTimer(this);
     delayedClear->setInterval(100);
     Statustimer = new QTimer(this);
@@ -147,7 +146,7 @@ void TfrmMemo::ConnectHandlers()
     on(Memo, &QWidget::customContextMenuRequested, [this] { MemoPopUp->popup(QCursor::pos()); });
     for (QLineEdit *key : {CodeKey1, codeKey2, codeKey3, CodeKey4})
         on(key, &QLineEdit::textChanged, [this] { CodeKey1Change(); });
-    on(CursorTimer, &QTimer::timeout, [this] { CursorTimerTimer(); });
+    on(CursorTimer, &ShownTimer::timeout, [this] { CursorTimerTimer(); });
     on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
     on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
     ConnectEditHandlers();
@@ -277,6 +276,7 @@ void TfrmMemo::FormClose(CloseAction &Action)
     StatusBar->Panel(0).setText(QStringLiteral("Closing..."));
     MemoClosing = true;
     CloseConfirmed = true;
+    CursorTimer->RunWhileHidden(); // its next run closes, also from the tray
     // A server that does not take the QUIT fails this close; the next poll closes without asking.
     // A fetch still on its way is cut off instead, as a QUIT would go out in its middle.
     if (mailOntvangen->NMPOP3->Busy())

@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "PrintDialog.h"
+#include "ShownTimer.h"
 #include "WindowGlobal.h"
 #include "ui_TfrmMemo.h"
 
@@ -57,7 +58,7 @@ public:
     // The tray menu's Compress in the File menu, for desktops without a notification area.
     QAction *Compressieniveau1;
     TSystray *Systray;
-    QTimer *CursorTimer;
+    ShownTimer *CursorTimer;
     QTimer *delayedClear;
     QTimer *Statustimer;
     TOpenDialog OpenDialog;

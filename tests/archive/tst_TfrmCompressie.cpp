@@ -61,6 +61,10 @@ private slots:
         QVERIFY(!frmCompressie->btnStop->isEnabled() && !frmCompressie->btnVerwijderen->isEnabled());
         QVERIFY(frmCompressie->btnToevoegen->isEnabled() && frmCompressie->btnAddFolder->isEnabled());
         QVERIFY(frmCompressie->Timer->isActive() && !frmCompressie->StatusClean->isActive());
+        frmCompressie->hide(); // hidden, the timer rests
+        QVERIFY(frmCompressie->Timer->isActive() && frmCompressie->Timer->Resting());
+        frmCompressie->show();
+        QVERIFY(!frmCompressie->Timer->Resting());
     }
 
     // The small windows keep the size that their frames were designed at; the folder add has a

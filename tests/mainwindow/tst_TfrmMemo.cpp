@@ -519,6 +519,31 @@ private slots:
         QCOMPARE(frmMemo->txtZoekWoord->text(), QString("Search"));
     }
 
+    void thePollRestsOutOfSight_data()
+    {
+        QTest::addColumn<bool>("minimize");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimized") << true;
+    }
+    // Out of sight the poll never wakes; back in sight it runs at the first chance, so the window is
+    // never seen stale.
+    void thePollRestsOutOfSight()
+    {
+        QFETCH(bool, minimize);
+        frmMemo->Memo->Clear();
+        frmMemo->CursorTimerTimer();
+        QVERIFY(!frmMemo->Verzenden1->isEnabled());
+        minimize ? frmMemo->showMinimized() : frmMemo->hide();
+        QVERIFY(frmMemo->CursorTimer->isActive() && frmMemo->CursorTimer->Resting());
+        frmMemo->Memo->SetText("typed while away");
+        QTest::qWait(100);
+        QVERIFY(!frmMemo->Verzenden1->isEnabled());
+        frmMemo->showNormal();
+        QVERIFY(!frmMemo->CursorTimer->Resting());
+        QCoreApplication::processEvents();
+        QVERIFY(frmMemo->Verzenden1->isEnabled());
+    }
+
     // The Edit menu and its shortcuts stop the poll; the editor's keys keep the items current.
     void editShortcutsStopThePoll()
     {
