@@ -157,7 +157,12 @@ void WriteValue(HKEY root, const QString &key, const QString &name, const QStrin
     if (const auto entry = AutostartEntry(root, key, name))
         return WriteAutostart(*entry, name, value);
     auto settings = Open(root);
-    settings->setValue(StoredName(*settings, StoredGroup(*settings, key), name), value);
+    const QString stored = StoredName(*settings, StoredGroup(*settings, key), name);
+    // The same value again leaves the file as it is: every start writes its file types.
+    const QVariant current = settings->value(stored);
+    if (current.typeId() == QMetaType::QString && current.toString() == value)
+        return;
+    settings->setValue(stored, value);
     Check(*settings, key, name);
 }
 

@@ -88,7 +88,8 @@ QByteArray Package(const QList<FileType> &types)
         xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(MimeType(type.key).toHtmlEscaped());
         xml += QStringLiteral("    <comment>%1 file</comment>\n").arg(type.extension.mid(1).toUpper().toHtmlEscaped());
         xml += QStringLiteral("    <icon name=\"%1\"/>\n").arg(IconName);
-        xml += QStringLiteral("    <glob pattern=\"*%1\" weight=\"80\"/>\n").arg(type.extension.toHtmlEscaped());
+        // The highest weight: another program's glob for the same extension loses to ours.
+        xml += QStringLiteral("    <glob pattern=\"*%1\" weight=\"100\"/>\n").arg(type.extension.toHtmlEscaped());
         xml += QStringLiteral("  </mime-type>\n");
     }
     return (xml + QStringLiteral("</mime-info>\n")).toUtf8();

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
@@ -124,6 +125,37 @@ private slots:
         QCOMPARE(Classes(".crp"), QString("crpfile"));
         QCOMPARE(Classes("crpfile\\shell\\open\\command"), "\"" + ParamStr(0) + "\" \"%1\"");
         QCOMPARE(DefaultHandler("application/x-quorvelix-crpfile"), QString("quorvelix-crpfile.desktop"));
+    }
+
+    void anotherProgramsGlobLosesAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::newRow("weight 90") << 90;
+        QTest::newRow("weight 80") << 80;
+    }
+    // Another program's MIME package claims *.crp; the next start takes the extension back.
+    void anotherProgramsGlobLosesAtTheNextStart()
+    {
+        QFETCH(int, weight);
+        const QString mime = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/mime";
+        const QString other = mime + "/packages/other-crp.xml";
+        const auto removeOther = qScopeGuard([&] {
+            QFile::remove(other);
+            QProcess::execute("update-mime-database", {mime});
+        });
+        Write(other, QStringLiteral("<?xml version=\"1.0\"?>\n<mime-info "
+                                    "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                    "<mime-type type=\"application/x-other-crp\"><glob pattern=\"*.crp\" "
+                                    "weight=\"%1\"/></mime-type>\n</mime-info>\n")
+                         .arg(weight)
+                         .toUtf8());
+        QCOMPARE(QProcess::execute("update-mime-database", {mime}), 0);
+        NextStart start({});
+        QTemporaryDir files;
+        const QString crp = files.filePath("letter.crp");
+        Write(crp, "x");
+        const QString type = Gio({"info", "-a", "standard::content-type", crp});
+        QVERIFY2(type.contains("content-type: application/x-quorvelix-crpfile"), qPrintable(type));
     }
 
     // A key that holds a path or a line break, or a type that is not the program's, is left alone.
