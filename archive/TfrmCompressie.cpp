@@ -106,6 +106,8 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     ConnectHandler(TreeView, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
     // A double click anywhere in the tree extracts, also where no node is.
     TreeView->viewport()->installEventFilter(this);
+    // The key button has no hint; Qt would show the action's text in its place.
+    ToolBar->widgetForAction(btnKeys)->installEventFilter(this);
     FormCreate();
     Timer->start();
     StatusTimer->start();
@@ -113,6 +115,8 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
 
 bool TfrmCompressie::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ToolBar->widgetForAction(btnKeys) && event->type() == QEvent::ToolTip)
+        return true;
     if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonDblClick && TreeView->isEnabled()) {
         Application->Guard([this] { btnDecomprimerenClick(); });
         return true;

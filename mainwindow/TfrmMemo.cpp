@@ -241,6 +241,19 @@ void TfrmMemo::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange && isEnabled() && lastFocus_ && lastFocus_->isEnabled() &&
         lastFocus_->isVisible())
         lastFocus_->setFocus();
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && QApplication::activeWindow() != this)
+        blocker_ = QApplication::activeWindow();
+}
+
+// A close that reaches the window while another one has disabled it (the title bar's, the tray's) brings that
+// window forward: a question now would open behind it, with the text unsaved.
+bool TfrmMemo::BlockerForward()
+{
+    if (isEnabled() || CloseConfirmed || !blocker_ || !blocker_->isVisible())
+        return false;
+    blocker_->raise();
+    blocker_->activateWindow();
+    return true;
 }
 
 void TfrmMemo::KeepLastFocus(QWidget *now)
@@ -253,6 +266,8 @@ void TfrmMemo::closeEvent(QCloseEvent *event)
 {
     // The close goes ahead only when FormClose completes and lets it.
     event->ignore();
+    if (BlockerForward())
+        return;
     Application->Guard([this, event] {
         CloseAction action = CloseAction::Free;
         FormClose(action);

@@ -193,11 +193,14 @@ private:
     QString ReadCrpText(const QString &FileName);
     void EnableMenuItems();
     void KeepLastFocus(QWidget *now);
+    bool BlockerForward();
 
     // The failures whose boxes are up.
     QStringList errorsShown_;
     // The control that had the focus while the window was last enabled.
     QPointer<QWidget> lastFocus_;
+    // The window whose activation disabled this one (About, a mail window).
+    QPointer<QWidget> blocker_;
     // The unit's objects that FormCreate makes, released with the window.
     WindowGlobal<TCompress> ownCompressor_{MemoCompressor};
     WindowGlobal<QStringList> ownUndoLines_{UndoLines};

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <cups/cups.h>
+
 namespace Clx {
 
 TPrinter::TPrinter(const QPrinter *chosen)
@@ -69,11 +71,30 @@ void TPrinterText::WriteLine(const QString &line)
     y_ += metrics.lineSpacing();
 }
 
+namespace {
+
+// Why the printer did not take the ended document, "" when it did. Qt hands a native document to CUPS as it
+// ends and keeps no answer (its printer state stays Idle when CUPS refuses the job); CUPS keeps its last answer
+// for this thread.
+QString Refusal(const QPrinter &printer)
+{
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+        return QStringLiteral("the job was aborted");
+    if (printer.outputFormat() == QPrinter::NativeFormat && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return QString::fromUtf8(cupsLastErrorString());
+    return QString();
+}
+
+} // namespace
+
 void TPrinterText::CloseFile()
 {
     if (!painter_ || !painter_->end())
         throw EInOutError("I/O error: the printer cannot end the document");
     painter_.reset();
+    const QString refusal = Refusal(printer_.Device());
+    if (!refusal.isEmpty())
+        throw EInOutError("I/O error: the printer did not take the document: " + refusal.toStdString());
 }
 
 } // namespace Clx

@@ -80,10 +80,16 @@ QWidget *DialogOwner()
     return active ? active : shown;
 }
 
+// Above every shown window of the program that stays on top, not only its owner: a desktop keeps a window that
+// stays on top above every other window, and a modal box under one would block the program unseen.
 void KeepAboveOwner(QWidget *dialog)
 {
     const QWidget *owner = dialog->parentWidget();
-    if (owner && (owner->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+    bool onTop = owner && (owner->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        onTop =
+            onTop || (window != dialog && window->isVisible() && (window->windowFlags() & Qt::WindowStaysOnTopHint));
+    if (onTop)
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 

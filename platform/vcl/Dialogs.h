@@ -38,7 +38,8 @@ public:
 // shown window that stays on top unless the active window is it or one of its own dialogs, else the
 // active window, else any shown one.
 QWidget *DialogOwner();
-// A dialog whose owner stays on top stays on top too, so that no desktop puts it underneath.
+// While any window of the program that stays on top is shown, a dialog stays on top too, so that no desktop
+// puts it underneath.
 void KeepAboveOwner(QWidget *dialog);
 
 // Shows the message box and returns the button pressed (mrYes, mrNo, ...); closing it gives

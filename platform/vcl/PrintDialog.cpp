@@ -1,6 +1,7 @@
 #include "PrintDialog.h"
 
-#include <QApplication>
+#include "Dialogs.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -42,6 +43,8 @@ bool TPrintDialog::Execute()
     if (!answers.empty()) {
         const Answer answer = answers.front();
         answers.pop_front();
+        // No PDF file: the desktop's default printer.
+        printer_ = std::make_unique<QPrinter>();
         if (!answer.pdfFile.isEmpty()) {
             printer_->setOutputFormat(QPrinter::PdfFormat);
             printer_->setOutputFileName(answer.pdfFile);
@@ -54,7 +57,8 @@ bool TPrintDialog::Execute()
         std::abort();
     }
     printer_->setCopyCount(Copies);
-    QPrintDialog dialog(printer_.get(), QApplication::activeWindow());
+    QPrintDialog dialog(printer_.get(), DialogOwner());
+    KeepAboveOwner(&dialog);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -78,6 +80,27 @@ private slots:
         const QImage folder = frmCompressie->btnAddFolder->icon().pixmap(16).toImage();
         QVERIFY(folder != frmCompressie->btnOpenen->icon().pixmap(16).toImage());
         QVERIFY(folder != frmCompressie->btnToevoegen->icon().pixmap(16).toImage());
+    }
+
+    void toolButtonHints_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("new") << "btnNieuw"
+                             << "Nieuw";
+        QTest::newRow("keys: none") << "btnKeys" << QString();
+    }
+    void toolButtonHints()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, hint);
+        QWidget *tool = frmCompressie->ToolBar->widgetForAction(frmCompressie->findChild<QAction *>(button));
+        QVERIFY(tool);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, tool->rect().center(), tool->mapToGlobal(tool->rect().center()));
+        QApplication::sendEvent(tool, &help);
+        QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), hint);
+        QToolTip::hideText();
     }
 
     // OK at once picks the folder that the dialog shows selected: the home folder.

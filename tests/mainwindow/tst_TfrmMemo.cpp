@@ -593,6 +593,22 @@ private slots:
         QVERIFY(frmMemo->IOFunctions->isEnabled());
     }
 
+    // A queue that refuses the job (cupsreject): CUPS says so, and so does the program.
+    void refusingPrinterIsReported()
+    {
+        if (qEnvironmentVariable("QUORVELIX_REFUSING_PRINTER").isEmpty())
+            QSKIP("no CUPS server could run here for a queue that refuses jobs");
+        frmMemo->Memo->SetText("first line\r\nsecond line");
+        frmMemo->Memo->setFocus();
+        TPrintDialog::setNextAnswer(true, 1); // the default printer: the refusing queue
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY2(MessageDlg::lastText().startsWith("I/O error: the printer did not take the document"),
+                 qPrintable(MessageDlg::lastText()));
+        QVERIFY(MessageDlg::lastText().contains("not accepting jobs"));
+        QCOMPARE(frmMemo->Memo->Text(), QString("first line\r\nsecond line"));
+    }
+
     // Last: the window closes.
     void closeConfirmedDuringARunRestoresNothing()
     {
