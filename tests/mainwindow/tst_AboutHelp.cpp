@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "GuiTestMain.h"
 #include "TImage.h"
 #include "TWebLabel.h"
@@ -6,7 +7,11 @@
 #include "Tinfo.h"
 #include "VersionRecord.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 // A version of this test's own, so that the windows show what the running file holds.
@@ -43,6 +48,7 @@ private slots:
 
     void init()
     {
+        MessageDlg::reset();
         for (QWidget *window : {static_cast<QWidget *>(info), static_cast<QWidget *>(frmHelp)})
             window->hide();
         frmMemo->activateWindow();
@@ -112,6 +118,68 @@ private slots:
             info->close();
         QVERIFY(!info->isVisible());
         QVERIFY(frmMemo->isEnabled());
+    }
+
+    // The question comes up above Help, which stays on top, and the text waits for the answer.
+    void closeQuestionWithHelpShownIsOnTop()
+    {
+        frmMemo->Memo->SetText("unsaved text");
+        frmMemo->Help1Click();
+        ShowActive(frmHelp);
+        frmMemo->activateWindow(); // a click on the main window
+        QTRY_VERIFY(frmMemo->isActiveWindow());
+        const QByteArray noModal = qgetenv("QUORVELIX_NO_MODAL");
+        qunsetenv("QUORVELIX_NO_MODAL");
+        const auto restore = qScopeGuard([&] { qputenv("QUORVELIX_NO_MODAL", noModal); });
+        bool seen = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            answer.stop();
+            seen = box->text() == "Are you sure you want to close Quorvelix ?" &&
+                   (box->windowFlags() & Qt::WindowStaysOnTopHint) && frmMemo->Memo->Text() == "unsaved text" &&
+                   frmMemo->isVisible();
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start(10);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(seen);
+        QVERIFY(frmMemo->isVisible());
+        QCOMPARE(frmMemo->Memo->Text(), QString("unsaved text"));
+    }
+
+    // With About up, the disabled main window's close brings About forward instead of asking.
+    void closeWithAboutShownBringsAboutForward()
+    {
+        frmMemo->Memo->SetText("unsaved text");
+        frmMemo->Info2Click();
+        ShowActive(info);
+        QVERIFY(!frmMemo->isEnabled());
+        frmMemo->Help1Click();
+        ShowActive(frmHelp);
+        frmMemo->close(); // the title bar's close
+        QTRY_VERIFY(info->isActiveWindow());
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QVERIFY(frmMemo->isVisible());
+        QCOMPARE(frmMemo->Memo->Text(), QString("unsaved text"));
+        QTest::mouseClick(info->Button1, Qt::LeftButton);
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    // Once About has closed, typing goes on in the editor.
+    void aboutGivesTheFocusBackToTheEditor()
+    {
+        frmMemo->Memo->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frmMemo->Memo));
+        frmMemo->Info2Click();
+        ShowActive(info);
+        QTest::mouseClick(info->Button1, Qt::LeftButton);
+        // The offscreen platform keeps a hidden window focused; a desktop moves on.
+        frmMemo->activateWindow();
+        QTRY_VERIFY(frmMemo->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frmMemo->Memo));
     }
 
     void aboutDisablesOnEveryActivation()
