@@ -60,6 +60,7 @@ private:
     // A press's connect and transfer run; a close during a press cancels it.
     bool transfer_ = false;
     bool cancelled_ = false;
+    bool shownBefore_ = false;
 };
 
 extern TMail *Mail;
