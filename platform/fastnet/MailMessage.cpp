@@ -95,10 +95,15 @@ QByteArray CodePageWords(QByteArrayView bytes, qsizetype used)
 }
 
 // A value with bytes beyond ASCII goes as encoded words, and so does one that would read as such.
+bool NeedsWords(const QByteArray &bytes)
+{
+    return !Ascii(bytes) || bytes.contains("=?");
+}
+
 QByteArray EncodedValue(QStringView value, qsizetype used)
 {
     const QByteArray bytes = HeaderValue(value);
-    return Ascii(bytes) && !bytes.contains("=?") ? bytes : CodePageWords(bytes, used);
+    return NeedsWords(bytes) ? CodePageWords(bytes, used) : bytes;
 }
 
 void AddEncodedHeader(QByteArray &out, const char *name, QStringView value)
@@ -140,7 +145,11 @@ QByteArray MessageId(const QString &fromAddress)
 
 void AddAddressHeaders(QByteArray &out, const TPostMessage &message)
 {
-    out += "From: " + EncodedValue(message.FromName, 6) + '<' + HeaderValue(message.FromAddress) + ">\r\n";
+    const QByteArray name = HeaderValue(message.FromName);
+    out += "From: ";
+    // Readers want a blank between an encoded word and the address; a plain name stays joined.
+    out += NeedsWords(name) ? CodePageWords(name, 6) + ' ' : name;
+    out += '<' + HeaderValue(message.FromAddress) + ">\r\n";
     AddHeader(out, "To", message.ToAddress.join(u','));
     AddEncodedHeader(out, "Subject", message.Subject);
     AddEncodedHeader(out, "X-Mailer", message.LocalProgram);
