@@ -291,18 +291,36 @@ std::vector<std::unique_ptr<QFile>> OpenAttachments(const QStringList &paths)
     return files;
 }
 
+// Whether the text's code-page bytes go beyond ASCII, found without converting it whole.
+bool EightBit(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        for (const QChar &ch : line) {
+            if (ch.unicode() <= 0x7F)
+                continue;
+            char byte = 0;
+            CodePageText::ToBytes(QStringView(&ch, 1), &byte);
+            if (uchar(byte) > 0x7F)
+                return true;
+        }
+    return false;
+}
+
 // The text's bytes are the code page's: a text that holds any beyond ASCII says so, and goes
 // as it is.
-QByteArray TextType(const QByteArray &text, const QByteArray &charset)
+QByteArray TextType(bool eightBit, const QByteArray &charset)
 {
-    if (Ascii(text))
+    if (!eightBit)
         return "Content-Type: text/plain; charset=" + charset + "\r\n";
     return "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n";
 }
 
-void AddMultipart(QByteArray &out, const TPostMessage &message, QByteArray &text, const QByteArray &textType)
+void AddMultipart(QByteArray &out, const TPostMessage &message, bool eightBit, const QByteArray &textType)
 {
     const auto files = OpenAttachments(message.Attachments);
+    QByteArray text;
+    text.reserve(TextSize(message.Body));
+    AddText(text, message.Body);
     const QByteArray boundary = NewBoundary(text);
 
     qsizetype size = out.size() + text.size() + 4 * boundary.size() + 200;
@@ -312,7 +330,7 @@ void AddMultipart(QByteArray &out, const TPostMessage &message, QByteArray &text
 
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     // A multipart message is labelled as what it holds at most.
-    if (!Ascii(text))
+    if (eightBit)
         out += "Content-Transfer-Encoding: 8bit\r\n";
     out += "\r\n--" + boundary + "\r\n" + textType + "\r\n";
     out += text;
@@ -758,19 +776,17 @@ bool ReadParts(GMimeMessage *message, bool decodeAttachments, Fetched &fetched)
 
 QByteArray Compose(const TPostMessage &message, const QString &charset)
 {
-    QByteArray text;
-    text.reserve(TextSize(message.Body));
-    AddText(text, message.Body);
-    const QByteArray textType = TextType(text, HeaderValue(charset));
+    const bool eightBit = EightBit(message.Body);
+    const QByteArray textType = TextType(eightBit, HeaderValue(charset));
     QByteArray out;
     AddAddressHeaders(out, message);
     if (!message.Attachments.isEmpty()) {
-        AddMultipart(out, message, text, textType);
+        AddMultipart(out, message, eightBit, textType);
         return out;
     }
-    out.reserve(out.size() + textType.size() + 2 + text.size());
+    out.reserve(out.size() + textType.size() + 2 + TextSize(message.Body));
     out += textType + "\r\n";
-    out += text;
+    AddText(out, message.Body);
     return out;
 }
 

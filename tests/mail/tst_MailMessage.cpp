@@ -156,6 +156,10 @@ private Q_SLOTS:
                                     << QByteArray("Content-Type: text/plain; charset=windows-1252\r\n"
                                                   "Content-Transfer-Encoding: 8bit\r\n")
                                     << QByteArray("price: 5 \x80");
+        // The label follows the bytes: one the code page lacks keeps its low 8 bits.
+        QTest::newRow("beyond the code page, ASCII bytes")
+            << "price: 5 \u0145" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
+            << QByteArray("price: 5 E");
         QTest::newRow("ASCII text") << "price: 5 EUR" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
                                     << QByteArray("price: 5 EUR");
     }
