@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLocale>
 #include <QScopedValueRollback>
 
 bool SendAborted = false;
@@ -112,7 +111,7 @@ void TMail::Prepare()
     NMSMTP->PostMessage.ToAddress = QStringList{edtOntvanger->text()};
     NMSMTP->PostMessage.Subject = edtOnderwerp->text() + QChar(0xA0);
     NMSMTP->PostMessage.FromName = edtName->text();
-    NMSMTP->PostMessage.Date = QLocale().toString(mailDateTime->date(), QLocale::ShortFormat);
+    NMSMTP->PostMessage.Date = MailMessage::DateField(mailDateTime->date(), QTime::currentTime());
 }
 
 bool TMail::FieldsFilled() const
@@ -226,6 +225,11 @@ void TMail::btnAnnulerenClick()
 
 void TMail::FormShow()
 {
+    // Today, once a run: a date the user picked stays for the next message.
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        mailDateTime->setDate(QDate::currentDate());
+    }
     delete SendSettings;
     SendSettings = new TRegIniFile(QStringLiteral("Software"));
 }

@@ -3,10 +3,13 @@
 #include "CodePageText.h"
 #include "Exceptions.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 #include <gmime/gmime.h>
 
@@ -47,13 +50,111 @@ void AddHeader(QByteArray &out, const char *name, QStringView value)
     out += "\r\n";
 }
 
+bool Ascii(QByteArrayView bytes)
+{
+    for (char byte : bytes)
+        if (uchar(byte) > 0x7F)
+            return false;
+    return true;
+}
+
+// A byte of an RFC 2047 "Q" word that may stand in a phrase as well as in text.
+void AddQ(QByteArray &word, char byte)
+{
+    const uchar code = uchar(byte);
+    if (byte == ' ')
+        word += '_';
+    else if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') ||
+             QByteArrayView("!*+-/").contains(byte))
+        word += byte;
+    else
+        word += '=' + QByteArray::number(code, 16).rightJustified(2, '0').toUpper();
+}
+
+// RFC 2047 words in the code page, folded so that no line passes 76 characters; `used` is what
+// the line holds before the first word. Readers drop the folds between words again.
+QByteArray CodePageWords(QByteArrayView bytes, qsizetype used)
+{
+    constexpr QByteArrayView Open = "=?windows-1252?Q?";
+    constexpr qsizetype MaxLine = 76;
+    QByteArray words = Open.toByteArray();
+    qsizetype line = used + Open.size();
+    QByteArray piece;
+    for (char byte : bytes) {
+        piece.clear();
+        AddQ(piece, byte);
+        if (line + piece.size() + 2 > MaxLine) {
+            words += "?=\r\n ";
+            words += Open;
+            line = 1 + Open.size();
+        }
+        words += piece;
+        line += piece.size();
+    }
+    return words + "?=";
+}
+
+// A value with bytes beyond ASCII goes as encoded words, and so does one that would read as such.
+bool NeedsWords(const QByteArray &bytes)
+{
+    return !Ascii(bytes) || bytes.contains("=?");
+}
+
+QByteArray EncodedValue(QStringView value, qsizetype used)
+{
+    const QByteArray bytes = HeaderValue(value);
+    return NeedsWords(bytes) ? CodePageWords(bytes, used) : bytes;
+}
+
+void AddEncodedHeader(QByteArray &out, const char *name, QStringView value)
+{
+    const qsizetype start = out.size();
+    out += name;
+    out += ": ";
+    out += EncodedValue(value, out.size() - start);
+    out += "\r\n";
+}
+
+bool DomainName(QStringView name)
+{
+    if (name.isEmpty() || name.startsWith(u'.') || name.endsWith(u'.') || name.contains(u".."))
+        return false;
+    for (QChar ch : name)
+        if (ch.unicode() > 0x7F || (!ch.isLetterOrNumber() && ch != u'.' && ch != u'-'))
+            return false;
+    return true;
+}
+
+// The sender's own domain, as mailers do; the machine's name for an address without one.
+QString MessageIdHost(const QString &fromAddress)
+{
+    const QString domain = fromAddress.mid(fromAddress.lastIndexOf(u'@') + 1).trimmed();
+    if (fromAddress.contains(u'@') && DomainName(domain))
+        return domain;
+    const QString machine = QSysInfo::machineHostName();
+    return DomainName(machine) ? machine : QStringLiteral("localhost");
+}
+
+// RFC 5322: the time and 64 random bits make it unique.
+QByteArray MessageId(const QString &fromAddress)
+{
+    return '<' + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36) + '.' +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 36) + '@' +
+           MessageIdHost(fromAddress).toLatin1() + '>';
+}
+
 void AddAddressHeaders(QByteArray &out, const TPostMessage &message)
 {
-    AddHeader(out, "From", QString(message.FromName + u'<' + message.FromAddress + u'>'));
+    const QByteArray name = HeaderValue(message.FromName);
+    out += "From: ";
+    // Readers want a blank between an encoded word and the address; a plain name stays joined.
+    out += NeedsWords(name) ? CodePageWords(name, 6) + ' ' : name;
+    out += '<' + HeaderValue(message.FromAddress) + ">\r\n";
     AddHeader(out, "To", message.ToAddress.join(u','));
-    AddHeader(out, "Subject", message.Subject);
-    AddHeader(out, "X-Mailer", message.LocalProgram);
+    AddEncodedHeader(out, "Subject", message.Subject);
+    AddEncodedHeader(out, "X-Mailer", message.LocalProgram);
     AddHeader(out, "Date", message.Date);
+    out += "Message-ID: " + MessageId(message.FromAddress) + "\r\n";
     if (!message.ReplyTo.isEmpty())
         AddHeader(out, "Reply-To", message.ReplyTo);
     out += "Mime-Version: 1.0\r\n";
@@ -190,7 +291,31 @@ std::vector<std::unique_ptr<QFile>> OpenAttachments(const QStringList &paths)
     return files;
 }
 
-void AddMultipart(QByteArray &out, const TPostMessage &message, const QByteArray &charset)
+// Whether the text's code-page bytes go beyond ASCII, found without converting it whole.
+bool EightBit(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        for (const QChar &ch : line) {
+            if (ch.unicode() <= 0x7F)
+                continue;
+            char byte = 0;
+            CodePageText::ToBytes(QStringView(&ch, 1), &byte);
+            if (uchar(byte) > 0x7F)
+                return true;
+        }
+    return false;
+}
+
+// The text's bytes are the code page's: a text that holds any beyond ASCII says so, and goes
+// as it is.
+QByteArray TextType(bool eightBit, const QByteArray &charset)
+{
+    if (!eightBit)
+        return "Content-Type: text/plain; charset=" + charset + "\r\n";
+    return "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n";
+}
+
+void AddMultipart(QByteArray &out, const TPostMessage &message, bool eightBit, const QByteArray &textType)
 {
     const auto files = OpenAttachments(message.Attachments);
     QByteArray text;
@@ -203,8 +328,11 @@ void AddMultipart(QByteArray &out, const TPostMessage &message, const QByteArray
         size += Base64Size(file->size()) + 12 * file->fileName().size() + 300 + boundary.size();
     out.reserve(size);
 
-    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
-    out += "--" + boundary + "\r\nContent-Type: text/plain; charset=" + charset + "\r\n\r\n";
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
+    // A multipart message is labelled as what it holds at most.
+    if (eightBit)
+        out += "Content-Transfer-Encoding: 8bit\r\n";
+    out += "\r\n--" + boundary + "\r\n" + textType + "\r\n";
     out += text;
     out += "\r\n"; // the last line's own end stays in the text; this one belongs to the boundary
     text.clear();
@@ -648,17 +776,30 @@ bool ReadParts(GMimeMessage *message, bool decodeAttachments, Fetched &fetched)
 
 QByteArray Compose(const TPostMessage &message, const QString &charset)
 {
-    const QByteArray charsetName = HeaderValue(charset);
+    const bool eightBit = EightBit(message.Body);
+    const QByteArray textType = TextType(eightBit, HeaderValue(charset));
     QByteArray out;
     AddAddressHeaders(out, message);
     if (!message.Attachments.isEmpty()) {
-        AddMultipart(out, message, charsetName);
+        AddMultipart(out, message, eightBit, textType);
         return out;
     }
-    out.reserve(out.size() + 64 + TextSize(message.Body));
-    out += "Content-Type: text/plain; charset=" + charsetName + "\r\n\r\n";
+    out.reserve(out.size() + textType.size() + 2 + TextSize(message.Body));
+    out += textType + "\r\n";
     AddText(out, message.Body);
     return out;
+}
+
+QString DateField(QDate day, QTime time)
+{
+    QDateTime local(day, time);
+    // A time that the clocks skip on that day (another day was picked) counts from midnight on.
+    if (!local.isValid())
+        local = day.startOfDay().addMSecs(time.msecsSinceStartOfDay());
+    const int minutes = local.offsetFromUtc() / 60;
+    const QString zone =
+        QString::asprintf("%c%02d%02d", minutes < 0 ? '-' : '+', qAbs(minutes) / 60, qAbs(minutes) % 60);
+    return QLocale::c().toString(local, u"ddd, dd MMM yyyy hh:mm:ss ") + zone;
 }
 
 Fetched Parse(const QByteArray &raw, bool decodeAttachments)

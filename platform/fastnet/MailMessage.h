@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 // The mail message as the SMTP component sends it and as the POP3 component reads it back.
 namespace MailMessage {
@@ -20,9 +22,14 @@ struct TPostMessage
 
 // The whole message as it goes out: lines ended by CRLF, not dot-stuffed, without the final ".".
 // Texts become bytes through the code page; a plain message's body starts with one empty line.
+// A text with bytes beyond ASCII is labelled windows-1252, 8bit, and otherwise `charset`; a
+// subject, sender name or mailer with such bytes goes as RFC 2047 words. A new Message-ID each time.
 // The copy lists are not written: the SMTP component's envelope carries the recipients.
 // Throws EFOpenError naming the file when an attachment cannot be read.
 QByteArray Compose(const TPostMessage &message, const QString &charset);
+
+// The Date field (RFC 5322) of a message sent on that day at that local time, in the local zone.
+QString DateField(QDate day, QTime time);
 
 struct Attachment
 {

@@ -2,9 +2,17 @@
 #include "Exceptions.h"
 #include "MailMessage.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <gmime/gmime.h>
+
+#include <cstdlib>
+#include <ctime>
 
 using namespace MailMessage;
 
@@ -18,7 +26,7 @@ TPostMessage Plain(const QStringList &body)
     message.ToAddress = {"piet@example.org"};
     message.Subject = QString("Hello") + QChar(0xA0);
     message.LocalProgram = "Quorvelix";
-    message.Date = "15-10-1981";
+    message.Date = "Thu, 15 Oct 1981 12:00:00 +0100";
     message.Body = body;
     return message;
 }
@@ -54,6 +62,70 @@ QByteArray HeaderBlock(const QByteArray &message)
     return message.left(message.indexOf("\r\n\r\n"));
 }
 
+// The message as GMime, a reader of other programs, shows it.
+struct Shown
+{
+    QString Subject, Name, Text;
+    QByteArray Charset, Encoding, MessageId;
+    qint64 Date = 0;
+};
+
+Shown ShownByGMime(const QByteArray &raw)
+{
+    g_mime_init();
+    Shown shown;
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+    if (GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr)) {
+        shown.Subject = QString::fromUtf8(g_mime_message_get_subject(message));
+        shown.MessageId = g_mime_message_get_message_id(message);
+        InternetAddressList *from = g_mime_message_get_from(message);
+        if (internet_address_list_length(from) == 1)
+            shown.Name = QString::fromUtf8(internet_address_get_name(internet_address_list_get_address(from, 0)));
+        if (GDateTime *date = g_mime_message_get_date(message))
+            shown.Date = g_date_time_to_unix(date);
+        GMimeObject *body = g_mime_message_get_body(message);
+        if (body && GMIME_IS_TEXT_PART(body)) {
+            gchar *text = g_mime_text_part_get_text(GMIME_TEXT_PART(body));
+            shown.Text = QString::fromUtf8(text).remove(u'\r');
+            g_free(text);
+            shown.Charset = g_mime_object_get_content_type_parameter(body, "charset");
+            shown.Encoding = g_mime_content_encoding_to_string(g_mime_part_get_content_encoding(GMIME_PART(body)));
+        }
+        g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return shown;
+}
+
+// The zone that local times are in, for as long as the object lives.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray &zone)
+        : old_(qgetenv("TZ"))
+        , had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+const QRegularExpression MessageIdLine("Message-ID: <[0-9a-z]+\\.[0-9a-z]+@example\\.org>\r\n");
+
 } // namespace
 
 class TestMailMessage : public QObject
@@ -75,23 +147,150 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
+    void plainMessageByteForByte_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("textType");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("8-bit text") << "price: 5 \u20ac"
+                                    << QByteArray("Content-Type: text/plain; charset=windows-1252\r\n"
+                                                  "Content-Transfer-Encoding: 8bit\r\n")
+                                    << QByteArray("price: 5 \x80");
+        // The label follows the bytes: one the code page lacks keeps its low 8 bits.
+        QTest::newRow("beyond the code page, ASCII bytes")
+            << "price: 5 \u0145" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
+            << QByteArray("price: 5 E");
+        QTest::newRow("ASCII text") << "price: 5 EUR" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
+                                    << QByteArray("price: 5 EUR");
+    }
+
     void plainMessageByteForByte()
     {
-        TPostMessage message = Plain({"first line", "", "price: 5 \u20ac"});
+        QFETCH(QString, line);
+        QFETCH(QByteArray, textType);
+        QFETCH(QByteArray, bytes);
+        TPostMessage message = Plain({"first line", "", line});
         message.ToAddress = {"piet@example.org", "kees@example.org"};
         const QByteArray expected = "From: Jan de Vries<jan@example.org>\r\n"
                                     "To: piet@example.org,kees@example.org\r\n"
-                                    "Subject: Hello\xA0\r\n"
+                                    "Subject: =?windows-1252?Q?Hello=A0?=\r\n"
                                     "X-Mailer: Quorvelix\r\n"
-                                    "Date: 15-10-1981\r\n"
-                                    "Mime-Version: 1.0\r\n"
-                                    "Content-Type: text/plain; charset=us-ascii\r\n"
+                                    "Date: Thu, 15 Oct 1981 12:00:00 +0100\r\n"
+                                    "Message-ID: <id>\r\n"
+                                    "Mime-Version: 1.0\r\n" +
+                                    textType +
                                     "\r\n"
                                     "\r\n"
                                     "first line\r\n"
-                                    "\r\n"
-                                    "price: 5 \x80\r\n";
-        QCOMPARE(Compose(message, "us-ascii"), expected);
+                                    "\r\n" +
+                                    bytes + "\r\n";
+        const QByteArray raw = Compose(message, "us-ascii");
+        QVERIFY2(MessageIdLine.match(QString::fromLatin1(raw)).hasMatch(), raw.constData());
+        QCOMPARE(QString::fromLatin1(raw).replace(MessageIdLine, "Message-ID: <id>\r\n").toLatin1(), expected);
+    }
+
+    void messageIdsAreUnique()
+    {
+        const TPostMessage message = Plain({"x"});
+        const QByteArray first = ShownByGMime(Compose(message, "us-ascii")).MessageId;
+        const QByteArray second = ShownByGMime(Compose(message, "us-ascii")).MessageId;
+        QVERIFY(first.endsWith("@example.org"));
+        QVERIFY(first != second);
+        TPostMessage local = message;
+        local.FromAddress = "jan";
+        const QByteArray host = ShownByGMime(Compose(local, "us-ascii")).MessageId;
+        QVERIFY2(host.contains('@') && !host.endsWith('@'), host.constData());
+    }
+
+    // GMime reads back what was typed, text, subject and name alike, with or without attachments.
+    void otherReadersShowWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("from"); // as the receive window reads it
+        const QStringList german = {"Gr\u00fc\u00dfe \u2013 12 \u20ac", "", "\u00bfQu\u00e9 tal?"};
+        QTest::newRow("8-bit") << "Gr\u00fc\u00dfe aus Quorvelix"
+                               << "J\u00f6rg M\u00fcller" << german << QByteArray("windows-1252")
+                               << "J\u00f6rg M\u00fcller <jan@example.org>";
+        QTest::newRow("ASCII") << "Hello"
+                               << "Jan de Vries" << QStringList{"plain", "text"} << QByteArray("us-ascii")
+                               << "Jan de Vries<jan@example.org>";
+        QTest::newRow("folded subject") << QString("\u00dcber lange Betreffzeilen ").repeated(8) << "\u00c9mile"
+                                        << german << QByteArray("windows-1252") << "\u00c9mile <jan@example.org>";
+        // Specials that a bare name could not hold, and text that would read as encoded words.
+        QTest::newRow("specials") << "=?UTF-8?B?SGk=?= (not encoded) _=?"
+                                  << "M\u00fcller, J\u00f6rg <\"x\">" << QStringList{"a"} << QByteArray("us-ascii")
+                                  << "M\u00fcller, J\u00f6rg <\"x\"> <jan@example.org>";
+    }
+
+    void otherReadersShowWhatWasTyped()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        QFETCH(QStringList, body);
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, from);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (bool attached : {false, true}) {
+            TPostMessage message = Plain(body);
+            message.Subject = subject + QChar(0xA0);
+            message.FromName = name;
+            message.Date = DateField(now.date(), now.time());
+            if (attached)
+                message.Attachments = {WriteFile("note.txt", "attached\r\n")};
+            const QByteArray raw = Compose(message, "us-ascii");
+            for (const QByteArray &line : HeaderBlock(raw).split('\n'))
+                QVERIFY2(line.size() <= 77 || !line.contains("=?"), line.constData());
+
+            const Shown shown = ShownByGMime(raw);
+            QCOMPARE(shown.Subject, message.Subject);
+            QCOMPARE(shown.Name, name);
+            QCOMPARE(shown.Text, "\n" + body.join(u'\n') + "\n");
+            QCOMPARE(shown.Charset, charset);
+            // An ASCII text names no encoding: 7bit is the default.
+            QCOMPARE(shown.Encoding, QByteArray(charset == "us-ascii" ? "" : "8bit"));
+            QVERIFY2(qAbs(shown.Date - QDateTime::currentSecsSinceEpoch()) <= 60, qPrintable(message.Date));
+
+            const Fetched fetched = Parse(raw, false);
+            QCOMPARE(fetched.Subject, message.Subject);
+            QCOMPARE(fetched.From, from);
+            QCOMPARE(fetched.Body, QStringList{QString()} + body);
+        }
+    }
+
+    void dateFieldIsRfc5322_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("winter") << QByteArray("Europe/Amsterdam") << QDate(2026, 12, 15) << QTime(22, 50, 1, 999)
+                                << "Tue, 15 Dec 2026 22:50:01 +0100";
+        QTest::newRow("summer") << QByteArray("Europe/Amsterdam") << QDate(2026, 7, 1) << QTime(8, 5, 9)
+                                << "Wed, 01 Jul 2026 08:05:09 +0200";
+        QTest::newRow("skipped by the clocks") << QByteArray("Europe/Amsterdam") << QDate(2026, 3, 29) << QTime(2, 30)
+                                               << "Sun, 29 Mar 2026 03:30:00 +0200";
+        QTest::newRow("west, half an hour") << QByteArray("America/St_Johns") << QDate(2026, 1, 10) << QTime(0, 0, 0)
+                                            << "Sat, 10 Jan 2026 00:00:00 -0330";
+        QTest::newRow("UTC") << QByteArray("UTC") << QDate(1981, 10, 15) << QTime(23, 59, 59)
+                             << "Thu, 15 Oct 1981 23:59:59 +0000";
+    }
+
+    // Names in English whatever the user's language, the zone as the day has it.
+    void dateFieldIsRfc5322()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        QFETCH(QString, field);
+        const LocalZone local(zone);
+        const QLocale old;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QString made = DateField(day, time);
+        QLocale::setDefault(old);
+        QCOMPARE(made, field);
     }
 
     void replyToOnlyWhenGiven()
@@ -215,7 +414,7 @@ private Q_SLOTS:
         message.ToAddress = {"piet@example.org\r\nBcc: eve@example.org"};
         const QByteArray raw = Compose(message, "us-ascii");
         const QList<QByteArray> headers = HeaderBlock(raw).split('\n');
-        QCOMPARE(headers.size(), 7);
+        QCOMPARE(headers.size(), 8);
         for (const QByteArray &line : headers)
             QVERIFY2(!line.startsWith("Bcc") && !line.startsWith("X-Evil"), line.constData());
         const Fetched fetched = Parse(raw, false);

@@ -128,20 +128,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!mailOntvangen->NMPOP3->Connected(), 30000);
     }
 
+    void sentLinesComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short subject") << "plain"
+                                       << "X";
+        // Encoded words folded over several lines, and a sender name beyond ASCII.
+        QTest::newRow("long 8-bit subject")
+            << QString("Gr\u00fc\u00dfe aus Quorvelix \u2013 12 \u20ac ").repeated(4) << "J\u00f6rg M\u00fcller";
+    }
+
     void sentLinesComeBackExactly()
     {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
         MailMessage::TPostMessage post;
         post.FromAddress = "x@localhost";
-        post.FromName = "X";
+        post.FromName = name;
         post.ToAddress = QStringList{"frank@localhost"};
-        post.Subject = QString("plain") + QChar(0xA0);
-        post.Body = QStringList{"line one", ".dot", "", "caf\u00e9"};
+        post.Subject = subject + QChar(0xA0);
+        post.Body = QStringList{"line one", ".dot", "", "caf\u00e9 \u2013 12 \u20ac"};
         Deliver("frank", {MailMessage::Compose(post, "us-ascii")});
         Receive("frank");
-        QCOMPARE(Subjects(), QStringList{QString("plain") + QChar(0xA0)});
+        QCOMPARE(Subjects(), QStringList{post.Subject});
         Select(0);
         mailOntvangen->listBerichtenDblClick();
         QCOMPARE(frmMemo->Memo->Lines(), post.Body);
+        Receive("frank");
+        Select(0);
+        mailOntvangen->Beantwoorden1->trigger();
+        QCOMPARE(Mail->edtOnderwerp->text(), "Re: " + post.Subject);
+        QCOMPARE(Mail->edtOntvanger->text(), QString("x@localhost"));
     }
 
     void attachmentIsSavedWhereTheUserChose_data()

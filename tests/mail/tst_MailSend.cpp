@@ -11,9 +11,54 @@
 #include "TfrmDelAttach.h"
 #include "TfrmMemo.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+namespace {
+
+// Python's standard parser, as other mail readers read the message.
+const char *StandardReader = R"(
+import email, email.policy, json, sys
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+body = m.get_body(('plain',))
+sender = m['from'].addresses[0]
+print(json.dumps({
+    'subject': str(m['subject']), 'name': sender.display_name, 'address': sender.addr_spec,
+    'date': m['date'].datetime.timestamp() if m['date'].datetime else 0, 'id': str(m['message-id']),
+    'charset': body.get_content_charset(), 'text': body.get_content().replace('\r', ''),
+    'files': [part.get_filename() for part in m.iter_attachments()],
+    'defects': [repr(d) for part in m.walk() for d in part.defects] +
+               [repr(d) for key in m.keys() for d in m[key].defects]}))
+)";
+
+QJsonObject ReadByStandardParser(const QByteArray &message)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", StandardReader});
+    python.write(message);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {{"error", QString::fromUtf8(python.readAllStandardError())}};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The Date field within a minute of now.
+bool SentNow(const QByteArray &message)
+{
+    const QRegularExpression field("\r\nDate: ([^\r]*)\r\n");
+    const QDateTime date =
+        QDateTime::fromString(field.match(QString::fromLatin1(message)).captured(1), Qt::RFC2822Date);
+    return date.isValid() && qAbs(date.secsTo(QDateTime::currentDateTime())) <= 60;
+}
+
+} // namespace
 
 // The send window against the test's SMTP server; what arrived is read back from the mailbox.
 class TestMailSend : public QObject
@@ -98,19 +143,95 @@ private slots:
         frmMemo->Memo->SetText("Dear Bob,\r\n.hidden dot\r\nbye");
         ShowSendWindow();
         QVERIFY(!frmMemo->isEnabled());
+        // The first showing of the run starts the picker at today.
+        QCOMPARE(Mail->mailDateTime->date(), QDate::currentDate());
         Fill("ivan@localhost");
         Mail->btnVerzenden->click();
         QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Disconnected"));
         const QByteArray message = OnlyMessage("ivan", servers);
-        const QByteArray date = QLocale().toString(QDate(1981, 10, 15), QLocale::ShortFormat).toUtf8();
-        QCOMPARE(message, "From: Tester<tester@localhost>\r\nTo: ivan@localhost\r\nSubject: Hello\xA0\r\n"
-                          "X-Mailer: " +
-                              MailSettings::XMailer().toUtf8() + "\r\nDate: " + date +
-                              "\r\nMime-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n"
-                              "Dear Bob,\r\n.hidden dot\r\nbye\r\n");
+        const QRegularExpression expected(
+            "From: Tester<tester@localhost>\r\nTo: ivan@localhost\r\nSubject: =\\?windows-1252\\?Q\\?Hello=A0\\?=\r\n"
+            "X-Mailer: " +
+            QRegularExpression::escape(MailSettings::XMailer()) +
+            "\r\nDate: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"
+            "Message-ID: <[0-9a-z]+\\.[0-9a-z]+@localhost>\r\n"
+            "Mime-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n"
+            "Dear Bob,\r\n.hidden dot\r\nbye\r\n\\z");
+        QVERIFY2(expected.match(QString::fromLatin1(message)).hasMatch(), message.constData());
+        QVERIFY2(SentNow(message), message.constData());
         QCOMPARE(ReceivedBody("ivan"), QStringList({"", "Dear Bob,", ".hidden dot", "bye"}));
         QVERIFY(!Mail->NMSMTP->Connected());
+    }
+
+    void otherReadersShowWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with an attachment") << true;
+    }
+
+    // A new user's first message, read from the mailbox by a standard parser.
+    void otherReadersShowWhatWasTyped()
+    {
+        QFETCH(bool, attached);
+        QVERIFY(MailServers::Clear("peggy"));
+        QTemporaryDir files;
+        const QString attachment = Write(files.filePath("Rechnung M\u00e4rz.txt"), "12 EUR");
+        const QString text = "Gr\u00fc\u00dfe \u2013 12 \u20ac\n.\u00e9t\u00e9";
+        frmMemo->Memo->SetText(text);
+        ShowSendWindow();
+        if (attached) {
+            TFileDialog::setNextFileName(attachment);
+            Mail->btnBijlagen->click();
+            Mail->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Mail));
+        }
+        Fill("peggy@localhost", "Gr\u00fc\u00dfe aus Quorvelix");
+        Mail->edtName->setText("J\u00f6rg M\u00fcller");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+
+        const QByteArray message = OnlyMessage("peggy", servers);
+        const QJsonObject read = ReadByStandardParser(message);
+        QVERIFY2(!read.contains("error"), qPrintable(read.value("error").toString()));
+        QCOMPARE(read.value("subject").toString(), QString("Gr\u00fc\u00dfe aus Quorvelix\u00a0"));
+        QCOMPARE(read.value("name").toString(), QString("J\u00f6rg M\u00fcller"));
+        QCOMPARE(read.value("address").toString(), QString("tester@localhost"));
+        QCOMPARE(read.value("charset").toString(), QString("windows-1252"));
+        QCOMPARE(read.value("text").toString(), "\n" + text + "\n");
+        QVERIFY(qAbs(read.value("date").toDouble() - QDateTime::currentSecsSinceEpoch()) <= 60);
+        QVERIFY(read.value("id").toString().endsWith("@localhost>"));
+        QCOMPARE(read.value("files").toArray().size(), attached ? 1 : 0);
+        QCOMPARE(read.value("defects").toArray(), QJsonArray());
+        // The body's bytes are the code page's, as they always were.
+        QVERIFY(message.contains("\r\n\r\nGr\xfc\xdf"
+                                 "e \x96 12 \x80\r\n.\xe9t\xe9\r\n"));
+    }
+
+    // The picker keeps the user's day across closing and showing again; the message goes on that
+    // day at the time of sending.
+    void pickedDateStays()
+    {
+        QVERIFY(MailServers::Clear("peggy"));
+        frmMemo->Memo->SetText("leap day");
+        ShowSendWindow();
+        Mail->mailDateTime->setDate(QDate(2024, 2, 29));
+        Mail->btnAnnuleren->click();
+        ShowSendWindow();
+        QCOMPARE(Mail->mailDateTime->date(), QDate(2024, 2, 29));
+        Fill("peggy@localhost");
+        const QTime sent = QTime::currentTime();
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        const QByteArray message = OnlyMessage("peggy", servers);
+        const QDateTime date = QDateTime::fromString(
+            QRegularExpression("\r\nDate: ([^\r]*)\r\n").match(QString::fromLatin1(message)).captured(1),
+            Qt::RFC2822Date);
+        QCOMPARE(date.toLocalTime().date(), QDate(2024, 2, 29));
+        QVERIFY(qAbs(sent.secsTo(date.toLocalTime().time())) <= 60);
+        QVERIFY(message.contains("\r\nDate: Thu, 29 Feb 2024 "));
+        Mail->mailDateTime->setDate(QDate::currentDate());
     }
 
     void encryptBeforeSending()
@@ -166,7 +287,7 @@ private slots:
         Mail->edtOnderwerp->setText("Second");
         Mail->btnVerzenden->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
-        QVERIFY(OnlyMessage("mike", servers).contains("Subject: Second\xA0"));
+        QVERIFY(OnlyMessage("mike", servers).contains("Subject: =?windows-1252?Q?Second=A0?="));
         QCOMPARE(ReceivedBody("mike"), QStringList({"", "second text"}));
     }
 
