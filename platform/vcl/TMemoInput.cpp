@@ -86,10 +86,9 @@ constexpr int AutoScrollTick = 16;
 bool TMemo::IsEditorKey(const QKeyEvent *key)
 {
     if (!(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        static const std::array plain{Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Home,     Qt::Key_End,
-                                      Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
-                                      Qt::Key_Down,   Qt::Key_Tab,    Qt::Key_Backtab,  Qt::Key_PageUp,
-                                      Qt::Key_PageDown};
+        static const std::array plain{Qt::Key_Return,  Qt::Key_Enter,  Qt::Key_Home,    Qt::Key_End,  Qt::Key_Backspace,
+                                      Qt::Key_Left,    Qt::Key_Right,  Qt::Key_Up,      Qt::Key_Down, Qt::Key_Tab,
+                                      Qt::Key_Backtab, Qt::Key_PageUp, Qt::Key_PageDown};
         if (key->key() == Qt::Key_Delete)
             return key->modifiers() & Qt::ShiftModifier; // Shift+Del cuts, with no command of its own
         return key->key() < Qt::Key_Escape || std::find(plain.begin(), plain.end(), key->key()) != plain.end();
@@ -284,9 +283,8 @@ bool TMemo::HandleEditKey(QKeyEvent *event)
     else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
         SetPrimarySelection();
-    }
-    else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-             event->matches(QKeySequence::InsertLineSeparator))
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+               event->matches(QKeySequence::InsertLineSeparator))
         UserInsert(QStringLiteral("\n"));
     else if (HasSelection() &&
              (event->matches(QKeySequence::Delete) || backspace || event->matches(QKeySequence::DeleteEndOfWord) ||
@@ -469,8 +467,8 @@ void TMemo::AutoScroll()
     QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
     vertical->setValue(int(std::clamp<qint64>(qint64(vertical->value()) + steps.y(), 0, vertical->maximum())));
-    horizontal->setValue(int(std::clamp<qint64>(qint64(horizontal->value()) + qint64(steps.x()) * horizontal->singleStep(),
-                                                0, horizontal->maximum())));
+    horizontal->setValue(int(std::clamp<qint64>(
+        qint64(horizontal->value()) + qint64(steps.x()) * horizontal->singleStep(), 0, horizontal->maximum())));
     const QPoint inside(std::clamp(point.x(), area.left(), area.right()),
                         std::clamp(point.y(), area.top(), area.bottom()));
     Place(PosAt(inside), true);
