@@ -4,6 +4,9 @@
 // idle window, and typing, moving the caret and scrolling until painted. Only the editor's own
 // interface and QAbstractScrollArea's are used, whatever the editor does inside.
 //
+// Under X, a last group has another program copy 32 MiB of text while the window idles: how long
+// the window's message loop then waits at most, and its CPU.
+//
 // Each group of figures runs in a child process (this program again, the group as its argument)
 // under a time limit: a step that does not return in time is stopped, and the memory starts from
 // a fresh process.
@@ -14,12 +17,14 @@
 #include "QtIntf.h"
 #include "TfrmMemo.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -42,6 +47,9 @@ namespace {
 constexpr int RunSeconds = 180;
 constexpr int SmallSeconds = 60;
 constexpr int IdleMs = 10000;
+constexpr int ClipboardSeconds = 60;
+constexpr int ClipboardIdleMs = 3000;
+constexpr qsizetype ClipboardMiB = 32;
 
 struct Figure
 {
@@ -74,6 +82,12 @@ const Figure LargeFigures[] = {
     {"save-gap", "Save as, longest gap between two runs of the message loop"},
     {"open", "Open of that .crp (read, decode, Decrypt), until painted"},
     {"open-gap", "Open, longest gap between two runs of the message loop"},
+};
+
+const Figure ClipboardFigures[] = {
+    {"clipboard-gap", "Another program copies 32 MiB of text, the window idles 3 s: longest gap in its message loop"},
+    {"clipboard-cpu", "The same 3 s: CPU of the window"},
+    {"clipboard-paste", "Paste enabled for that text"},
 };
 
 // --- In the child: the window and its measurements ---
@@ -392,14 +406,62 @@ int LargeGroup(const QDeadlineTimer &deadline)
     return 0;
 }
 
+// The other program: owns the clipboard with `ClipboardMiB` MiB of text, says so on its output and
+// serves the text until it is stopped.
+int ClipboardOwner(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    QString text = Plain(ClipboardMiB << 20);
+    if (text.isEmpty())
+        text = QString(ClipboardMiB << 20, u'x');
+    QGuiApplication::clipboard()->setText(text);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return application.exec();
+}
+
+int ClipboardGroup(const QDeadlineTimer &deadline)
+{
+    if (!CreateWindows())
+        return 1;
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QCoreApplication::applicationFilePath(), {QStringLiteral("clipboard-owner")});
+    const int wait = int(std::max<qint64>(1, deadline.remainingTime() - ClipboardIdleMs - 2000));
+    while (!owner.canReadLine() && owner.waitForReadyRead(wait)) {
+    }
+    if (!owner.readLine().startsWith("ready")) {
+        std::fprintf(stderr, "bench_memo: the program that copies did not start\n");
+        return 1;
+    }
+    PumpWatch watch;
+    const double cpuBefore = CpuSeconds();
+    watch.Start();
+    QTest::qWait(ClipboardIdleMs);
+    watch.Stop();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double gap = watch.LongestGapMs();
+    Emit("clipboard-gap", QStringLiteral("%1 ms (%2 50 ms)").arg(gap, 0, 'f', 1).arg(gap <= 50 ? "within" : "OVER"));
+    Emit("clipboard-cpu", QStringLiteral("%1 s").arg(cpu, 0, 'f', 3));
+    Emit("clipboard-paste", frmMemo->Plakken1->isEnabled() ? QStringLiteral("yes") : QStringLiteral("NO"));
+    owner.kill();
+    owner.waitForFinished(-1);
+    return 0;
+}
+
 // --- In the parent: the groups under their time limits ---
 
 // Runs this program on `group` with `seconds` to give `figures`, printing each as it comes; those
 // not given in time are printed as not measured, with why.
-void RunGroup(const QString &group, std::span<const Figure> figures, int seconds)
+void RunGroup(const QString &group, std::span<const Figure> figures, int seconds, const QString &platform = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!platform.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        child.setProcessEnvironment(environment);
+    }
     const QDeadlineTimer deadline(seconds * 1000);
     child.start(QCoreApplication::applicationFilePath(), {group, QString::number(seconds)});
     std::vector<bool> printed(figures.size());
@@ -450,9 +512,14 @@ int main(int argc, char **argv)
     // A box that nobody answers ends the child instead of holding it until its time limit.
     if (!qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL"))
         qputenv("QUORVELIX_NO_MODAL", "1");
-    if (argc == 3 && (qstrcmp(argv[1], "small") == 0 || qstrcmp(argv[1], "large") == 0)) {
+    if (argc == 2 && qstrcmp(argv[1], "clipboard-owner") == 0)
+        return ClipboardOwner(argc, argv);
+    if (argc == 3 &&
+        (qstrcmp(argv[1], "small") == 0 || qstrcmp(argv[1], "large") == 0 || qstrcmp(argv[1], "clipboard") == 0)) {
         const QDeadlineTimer deadline(QByteArray(argv[2]).toLongLong() * 1000);
         TApplication application(argc, argv);
+        if (qstrcmp(argv[1], "clipboard") == 0)
+            return ClipboardGroup(deadline);
         return qstrcmp(argv[1], "small") == 0 ? SmallGroup() : LargeGroup(deadline);
     }
     if (argc != 1) {
@@ -467,6 +534,10 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     RunGroup(QStringLiteral("small"), SmallFigures, SmallSeconds);
     RunGroup(QStringLiteral("large"), LargeFigures, std::max(1, RunSeconds - int(run.elapsed() / 1000)));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        std::printf("The clipboard figures need an X display (DISPLAY is not set): not measured\n");
+    else
+        RunGroup(QStringLiteral("clipboard"), ClipboardFigures, ClipboardSeconds, QStringLiteral("xcb"));
     std::printf("Whole run: %.1f s\n", double(run.elapsed()) / 1000);
     return 0;
 }

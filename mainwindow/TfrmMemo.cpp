@@ -143,7 +143,10 @@ void TfrmMemo::ConnectHandlers()
     on(Decoderen1, &QAction::triggered, [this] { Decoderen1Click(); });
     on(Coderen2, &QAction::triggered, [this] { Coderen2Click(); });
     on(Decoderen2, &QAction::triggered, [this] { Decoderen2Click(); });
-    on(Memo, &QWidget::customContextMenuRequested, [this] { MemoPopUp->popup(QCursor::pos()); });
+    // At the click, or at the caret for the menu key.
+    connect(Memo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        Application->Guard([this, at] { MemoPopUp->popup(Memo->viewport()->mapToGlobal(at)); });
+    });
     for (QLineEdit *key : {CodeKey1, codeKey2, codeKey3, CodeKey4})
         on(key, &QLineEdit::textChanged, [this] { CodeKey1Change(); });
     on(CursorTimer, &ShownTimer::timeout, [this] { CursorTimerTimer(); });
@@ -356,7 +359,7 @@ void TfrmMemo::CursorTimerTimer()
     }
     if (!MemoIdle)
         return;
-    const bool clipboardText = !MemoClipboard->AsText().isEmpty();
+    const bool clipboardText = MemoClipboard->HasText();
     Plakken1->setEnabled(clipboardText);
     Plakken2->setEnabled(clipboardText);
     if (Width() <= 210 || Height() <= 180)

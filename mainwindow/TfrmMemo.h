@@ -119,6 +119,7 @@ public:
     void Allesselecteren2Click() { Allesselecteren1Click(); }
     void MemoKeyDown(int key);
     void MemoKeyPress();
+    void MemoKeyDone();
     void MemoMouseDown();
     void MemoEnter();
     void MM();

@@ -76,7 +76,8 @@ void TfrmMemo::RunCipherCommand(bool encipher)
     Memo->viewport()->setCursor(Qt::WaitCursor);
     *UndoLines = Memo->Lines();
     const QStringList rows = Memo->Rows();
-    const bool selection = Memo->SelLength() > 0;
+    const qsizetype selStart = Memo->SelStart(), selLength = Memo->SelLength();
+    const bool selection = selLength > 0;
     qsizetype total = 0;
     for (const QString &line : *UndoLines)
         total += line.size();
@@ -93,12 +94,15 @@ void TfrmMemo::RunCipherCommand(bool encipher)
             fits = RunRounds(encipher, selection ? 0 : key4 + 1, rows);
     }
     if (!fits) {
-        // As after Abort, with the reason on the status bar.
+        // Stopped as by Abort, with the reason on the status bar; the editor never took a result, so
+        // its text stays exactly as it was, and so does the selection.
         CipherAborted = true;
         StatusBar->Panel(1).setText(QStringLiteral("Text too large for another round."));
-    }
-    if (CipherAborted && !MemoClosing)
+        Memo->SetSelStart(selStart);
+        Memo->SetSelLength(selLength);
+    } else if (CipherAborted && !MemoClosing) {
         RestoreUndoLines();
+    }
     if (!encipher) {
         ProgressPercent = 0;
         ProgressActive = false;

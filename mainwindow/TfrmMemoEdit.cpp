@@ -52,6 +52,11 @@ void TfrmMemo::ConnectEditHandlers()
     on(Allesselecteren2, &QAction::triggered, [this] { Allesselecteren2Click(); });
     on(imgBtnZoeken, &TImage::clicked, [this] { imgBtnZoekenClick(); });
     on(Afdrukken1, &QAction::triggered, [this] { Afdrukken1Click(); });
+    // After the command has moved the caret (connected after the items' own handlers).
+    for (QAction *item : {Ongedaanmaken1, Ongedaanmaken2, Knippen1, Knippen2, Plakken1, Plakken2, Verwijderen1,
+                          Verwijderen2, Allesselecteren1, Allesselecteren2})
+        on(item, &QAction::triggered, [this] { ShowCaretPos(); });
+    Memo->OnKeyDone = [this] { Application->Guard([this] { MemoKeyDone(); }); };
     Memo->installEventFilter(this);
     Memo->viewport()->installEventFilter(this);
     txtZoekWoord->installEventFilter(this);
@@ -102,6 +107,7 @@ void TfrmMemo::Verwijderen1Click()
 void TfrmMemo::Allesselecteren1Click()
 {
     Memo->SelectAll();
+    Memo->SetPrimarySelection();
 }
 
 void TfrmMemo::ApplySelectionRule()
@@ -113,11 +119,16 @@ void TfrmMemo::ApplySelectionRule()
 
 void TfrmMemo::MemoKeyDown(int key)
 {
-    ShowCaretPos();
     ApplySelectionRule();
     // As a shortcut's focus, which selects the search text, so that typing replaces it.
     if (key == Qt::Key_F3)
         txtZoekWoord->setFocus(Qt::ShortcutFocusReason);
+}
+
+// The caret texts once the editor has acted on the key, so that they show where it put the caret.
+void TfrmMemo::MemoKeyDone()
+{
+    ShowCaretPos();
 }
 
 void TfrmMemo::MemoKeyPress()

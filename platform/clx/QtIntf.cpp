@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -57,6 +59,17 @@ QString TClipboard::AsText() const
         cache_->valid = true;
     }
     return cache_->text;
+}
+
+bool TClipboard::HasText() const
+{
+    auto *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return false;
+    const QStringList formats = data->formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
 }
 
 void TClipboard::SetAsText(const QString &text)

@@ -21,6 +21,9 @@ class QTINTF_EXPORT TClipboard
 public:
     TClipboard();
     QString AsText() const;
+    // Whether the clipboard offers text, asked of its formats only: another program's text may be
+    // megabytes, which would all be fetched to tell.
+    bool HasText() const;
     void SetAsText(const QString &text);
 
 private:

@@ -195,7 +195,7 @@ void TMemo::Undo()
         return;
     const QString inserted = lines_.Text(undo_.at, undo_.end);
     const MemoPos end = lines_.Replace(undo_.at, undo_.end, undo_.removed);
-    undo_ = {undo_.at, end, inserted, false};
+    undo_ = {undo_.at, end, inserted, Edit::Other};
     anchor_ = caret_ = end;
     wantedX_ = -1;
     TextChanged();
@@ -235,7 +235,7 @@ void TMemo::DeleteNext()
     if (caret_ == lines_.End())
         return;
     const bool atEnd = caret_.col >= lines_.Length(caret_.line);
-    UserReplace(caret_, atEnd ? MemoPos{caret_.line + 1, 0} : MemoPos{caret_.line, caret_.col + 1}, {});
+    UserReplace(caret_, atEnd ? MemoPos{caret_.line + 1, 0} : MemoPos{caret_.line, caret_.col + 1}, {}, Edit::Delete);
 }
 
 QPoint TMemo::CaretPos() const
@@ -249,21 +249,21 @@ QString TMemo::FromClipboard(const QMimeData *data) const
     return data && data->hasText() ? CodePageText::Representable(data->text()) : QString();
 }
 
-void TMemo::UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing)
+void TMemo::UserReplace(MemoPos from, MemoPos to, const QString &text, Edit kind)
 {
     // A key with nothing to delete changes nothing, and the last edit stays the one to undo.
     if (from == to && text.isEmpty())
         return;
-    const bool goesOn = typing && canUndo_ && undo_.typing && from == to && from == undo_.end;
+    const bool goesOn = MergesWithLast(from, to, kind);
     QString removed = lines_.Text(from, to);
     const qsizetype offset = lines_.Offset(from);
     const MemoPos end = lines_.Replace(from, to, text);
     if (QAccessible::isActive())
         NotifyMemoChanged(this, offset, removed, text);
     if (goesOn)
-        undo_.end = end;
+        MergeIntoLast(from, end, std::move(removed), kind);
     else
-        undo_ = {from, end, std::move(removed), typing};
+        undo_ = {from, end, std::move(removed), kind};
     canUndo_ = true;
     anchor_ = caret_ = end;
     wantedX_ = -1;
@@ -272,9 +272,41 @@ void TMemo::UserReplace(MemoPos from, MemoPos to, const QString &text, bool typi
     CaretMoved();
 }
 
-void TMemo::UserInsert(const QString &text, bool typing)
+// Whether an edit goes on where the last one of its kind ended: typing at the end of what was typed
+// (a mark that joins the last typed letter included), BackSpace just before what the last one took,
+// Del just where it took it.
+bool TMemo::MergesWithLast(MemoPos from, MemoPos to, Edit kind) const
 {
-    UserReplace(SelectionFrom(), SelectionTo(), text, typing);
+    if (!canUndo_ || kind != undo_.kind)
+        return false;
+    switch (kind) {
+    case Edit::Typing:
+        return !HasSelection() && to == undo_.end && undo_.at <= from;
+    case Edit::Backspace:
+        return undo_.at == undo_.end && to == undo_.at;
+    case Edit::Delete:
+        return undo_.at == undo_.end && from == undo_.at;
+    case Edit::Other:
+        break;
+    }
+    return false;
+}
+
+void TMemo::MergeIntoLast(MemoPos from, MemoPos end, QString removed, Edit kind)
+{
+    if (kind == Edit::Backspace) {
+        undo_.removed.prepend(removed);
+        undo_.at = undo_.end = from;
+    } else if (kind == Edit::Delete) {
+        undo_.removed += removed;
+    } else {
+        undo_.end = end;
+    }
+}
+
+void TMemo::UserInsert(const QString &text, Edit kind)
+{
+    UserReplace(SelectionFrom(), SelectionTo(), text, kind);
 }
 
 void TMemo::ReplaceAll(TextRows rows)
@@ -378,7 +410,10 @@ QRect TMemo::RectAt(MemoPos pos)
 
 MemoPos TMemo::PosAt(QPoint point)
 {
-    const qsizetype row = qsizetype(std::floor((point.y() - Margin) / layout_.LineHeight()));
+    qsizetype row = qsizetype(std::floor((point.y() - Margin) / layout_.LineHeight()));
+    // The margin above the first line in view belongs to it; above the view are the lines before.
+    if (point.y() >= 0)
+        row = std::max<qsizetype>(row, 0);
     const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, lines_.Count() - 1);
     return {line, layout_.ColumnAt(line, point.x() - Origin().x())};
 }
@@ -463,6 +498,8 @@ void TMemo::timerEvent(QTimerEvent *event)
         UpdateScrollBars();
     } else if (event->timerId() == autoScroll_.timerId()) {
         AutoScroll();
+    } else if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QStringList>
 
@@ -66,6 +67,10 @@ public:
     void DeleteNext();
     // Line and column of the end of the selection, counted from 0.
     QPoint CaretPos() const;
+    // Offers the selection to other programs as the primary selection, as one the user makes is.
+    void SetPrimarySelection();
+    // Runs after the editor has acted on each key, so that what shows the caret can follow it.
+    std::function<void()> OnKeyDone;
 
     static bool HasLineBreak(QStringView text);
     static QString FromLineBreaks(const QString &text);
@@ -105,17 +110,22 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // What an edit was, for merging: typing, and runs of BackSpace or of Del, each in a row.
+    enum class Edit { Other, Typing, Backspace, Delete };
     struct UndoStep
     {
         MemoPos at;
         MemoPos end; // of the text put in
         QString removed;
-        bool typing = false;
+        Edit kind = Edit::Other;
     };
 
-    // Edits by the user: one undo step each, typing in a row merged into one.
-    void UserReplace(MemoPos from, MemoPos to, const QString &text, bool typing = false);
-    void UserInsert(const QString &text, bool typing = false);
+    // Edits by the user: one undo step each, a run of one kind in a row merged into one.
+    void UserReplace(MemoPos from, MemoPos to, const QString &text, Edit kind = Edit::Other);
+    void UserInsert(const QString &text, Edit kind = Edit::Other);
+    bool MergesWithLast(MemoPos from, MemoPos to, Edit kind) const;
+    void MergeIntoLast(MemoPos from, MemoPos end, QString removed, Edit kind);
+    void Type(const QString &text);
     void ReplaceAll(TextRows rows);
     void TextChanged();
     QString FromClipboard(const QMimeData *data) const;
@@ -134,6 +144,8 @@ private:
 
     // Keys.
     static bool IsEditorKey(const QKeyEvent *key);
+    static bool IsBacktab(const QKeyEvent *key);
+    bool HandleKeyPress(QKeyEvent *key);
     bool HandleEditKey(QKeyEvent *event);
     bool HandleMoveKey(QKeyEvent *event);
     int RowsInView() const;
@@ -145,7 +157,8 @@ private:
     void UpdateScrollBars();
     void MeasureLater();
     void AutoScroll();
-    void SetPrimarySelection();
+    std::pair<MemoPos, MemoPos> LineAt(MemoPos pos) const;
+    QPoint AutoScrollSteps(QPoint point, QRect area);
 
     // Painting.
     void PaintLine(QPainter &painter, qsizetype line, qreal y, qreal left, qreal right);
@@ -164,8 +177,15 @@ private:
     bool caretShown_ = true;
     QBasicTimer blink_, measure_, autoScroll_;
     // Mouse.
-    enum class Press { None, Select, Words, MaybeDrag } press_ = Press::None;
+    enum class Press { None, Select, Words, Lines, MaybeDrag } press_ = Press::None;
     QPoint pressPoint_;
+    // What a double or triple click selected, which a held button extends by words or lines.
     std::pair<MemoPos, MemoPos> pressWord_;
+    // Runs from a double click for the double-click time: a press in it is a triple click.
+    QBasicTimer tripleClick_;
+    QPoint doubleClickPoint_;
+    // Autoscroll: lines and columns owed from the time passed, and when it was last looked at.
+    QPointF scrollOwed_;
+    QElapsedTimer scrollClock_;
     MemoPos dropPos_{-1, 0};
 };

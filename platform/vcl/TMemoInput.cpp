@@ -11,8 +11,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <array>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +75,9 @@ constexpr std::array MoveKeys{
 // Characters of the surrounding text that an input method is offered on each side of the caret.
 constexpr qsizetype SurroundingReach = 256;
 
+// Milliseconds between two steps of the scrolling while a held mouse is beyond the view.
+constexpr int AutoScrollTick = 16;
+
 } // namespace
 
 // Keys that the editor keeps from the window's shortcuts: the plain editing keys, and of the
@@ -80,9 +86,9 @@ constexpr qsizetype SurroundingReach = 256;
 bool TMemo::IsEditorKey(const QKeyEvent *key)
 {
     if (!(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        static const std::array plain{Qt::Key_Return,    Qt::Key_Enter, Qt::Key_Home,   Qt::Key_End,
-                                      Qt::Key_Backspace, Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Up,
-                                      Qt::Key_Down,      Qt::Key_Tab,   Qt::Key_PageUp, Qt::Key_PageDown};
+        static const std::array plain{Qt::Key_Return,  Qt::Key_Enter,  Qt::Key_Home,    Qt::Key_End,  Qt::Key_Backspace,
+                                      Qt::Key_Left,    Qt::Key_Right,  Qt::Key_Up,      Qt::Key_Down, Qt::Key_Tab,
+                                      Qt::Key_Backtab, Qt::Key_PageUp, Qt::Key_PageDown};
         if (key->key() == Qt::Key_Delete)
             return key->modifiers() & Qt::ShiftModifier; // Shift+Del cuts, with no command of its own
         return key->key() < Qt::Key_Escape || std::find(plain.begin(), plain.end(), key->key()) != plain.end();
@@ -103,20 +109,58 @@ bool TMemo::event(QEvent *event)
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
-        // Tab types a tab instead of moving the focus.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            keyPressEvent(key);
-            return true;
-        }
+        const bool handled = HandleKeyPress(key);
+        if (OnKeyDone)
+            OnKeyDone();
+        return handled;
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key's menu opens at the caret, given in the viewport's coordinates as a click's is.
+        const QPoint at = CaretRect().center();
+        const QRect area = viewport()->rect();
+        const QPoint inside(std::clamp(at.x(), area.left(), area.right()),
+                            std::clamp(at.y(), area.top(), area.bottom()));
+        QContextMenuEvent atCaret(QContextMenuEvent::Keyboard, inside, viewport()->mapToGlobal(inside),
+                                  static_cast<QContextMenuEvent *>(event)->modifiers());
+        const bool handled = QAbstractScrollArea::event(&atCaret);
+        event->setAccepted(atCaret.isAccepted());
+        return handled;
     }
     return QAbstractScrollArea::event(event);
+}
+
+bool TMemo::HandleKeyPress(QKeyEvent *key)
+{
+    // Tab types a tab instead of moving the focus, and Shift+Tab does nothing: the focus stays here,
+    // where the user goes on typing.
+    if (IsBacktab(key)) {
+        key->accept();
+        return true;
+    }
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+        keyPressEvent(key);
+        return true;
+    }
+    return QAbstractScrollArea::event(key);
+}
+
+bool TMemo::IsBacktab(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
 }
 
 bool TMemo::TypesCharacter(const QKeyEvent *key)
 {
     const QString text = key->text();
-    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t');
+    if (text.isEmpty() || IsBacktab(key))
+        return false;
+    // A character beyond 16 bits comes as a surrogate pair.
+    const char32_t first = text.size() > 1 && QChar::isSurrogate(text[0].unicode())
+                               ? QChar::surrogateToUcs4(text[0], text[1])
+                               : text[0].unicode();
+    return QChar::isPrint(first) || first == U'\t';
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event)
@@ -126,11 +170,27 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (TypesCharacter(event)) {
-        UserInsert(CodePageText::Representable(event->text()), true);
+        Type(event->text());
         event->accept();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+// A combining mark typed after a letter becomes the composed letter when the code page holds it, as
+// the same two characters pasted do.
+void TMemo::Type(const QString &text)
+{
+    if (!HasSelection() && caret_.col > 0 && QChar::isMark(text.front().unicode())) {
+        const MemoPos before{caret_.line, caret_.col - 1};
+        const QString composed =
+            (lines_.At(caret_.line).at(before.col) + text).normalized(QString::NormalizationForm_C);
+        if (composed.size() <= text.size() && CodePageText::Holds(composed)) {
+            UserReplace(before, caret_, composed, Edit::Typing);
+            return;
+        }
+    }
+    UserInsert(CodePageText::Representable(text), Edit::Typing);
 }
 
 bool TMemo::HandleMoveKey(QKeyEvent *event)
@@ -172,10 +232,17 @@ bool TMemo::HandleMoveKey(QKeyEvent *event)
         MoveCaret(lines_.PreviousWord(at), select);
         break;
     case Move::NextLine:
-        MoveCaret(at.line + 1 < lines_.Count() ? toLine(at.line + 1) : at, select, true);
+        // Selecting down from the last line takes the rest of it, and up from the first its start.
+        if (at.line + 1 < lines_.Count())
+            MoveCaret(toLine(at.line + 1), select, true);
+        else
+            MoveCaret(select ? MemoPos{at.line, lines_.Length(at.line)} : at, select, !select);
         break;
     case Move::PreviousLine:
-        MoveCaret(at.line > 0 ? toLine(at.line - 1) : at, select, true);
+        if (at.line > 0)
+            MoveCaret(toLine(at.line - 1), select, true);
+        else
+            MoveCaret(select ? MemoPos{at.line, 0} : at, select, !select);
         break;
     case Move::NextPage:
     case Move::PreviousPage: {
@@ -197,6 +264,8 @@ bool TMemo::HandleMoveKey(QKeyEvent *event)
         MoveCaret(lines_.End(), select);
         break;
     }
+    if (select)
+        SetPrimarySelection();
     return true;
 }
 
@@ -211,10 +280,11 @@ bool TMemo::HandleEditKey(QKeyEvent *event)
         CutToClipboard();
     else if (event->matches(QKeySequence::Paste))
         PasteFromClipboard();
-    else if (event->matches(QKeySequence::SelectAll))
+    else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
-    else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-             event->matches(QKeySequence::InsertLineSeparator))
+        SetPrimarySelection();
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+               event->matches(QKeySequence::InsertLineSeparator))
         UserInsert(QStringLiteral("\n"));
     else if (HasSelection() &&
              (event->matches(QKeySequence::Delete) || backspace || event->matches(QKeySequence::DeleteEndOfWord) ||
@@ -226,7 +296,7 @@ bool TMemo::HandleEditKey(QKeyEvent *event)
         if (caret_ != MemoPos{})
             UserReplace(caret_.col > 0 ? MemoPos{caret_.line, caret_.col - 1}
                                        : MemoPos{caret_.line - 1, lines_.Length(caret_.line - 1)},
-                        caret_, {});
+                        caret_, {}, Edit::Backspace);
     } else if (event->matches(QKeySequence::DeleteEndOfWord))
         UserReplace(caret_, lines_.NextWord(caret_), {});
     else if (event->matches(QKeySequence::DeleteStartOfWord))
@@ -239,14 +309,16 @@ bool TMemo::HandleEditKey(QKeyEvent *event)
 void TMemo::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
-    if (!commit.isEmpty() || event->replacementLength() > 0) {
+    if (!commit.isEmpty() && event->replacementLength() == 0) {
+        Type(commit);
+    } else if (!commit.isEmpty() || event->replacementLength() > 0) {
         MemoPos from = SelectionFrom(), to = SelectionTo();
         if (event->replacementLength() > 0 && !HasSelection()) {
             const qsizetype length = lines_.Length(caret_.line);
             from.col = std::clamp<qsizetype>(caret_.col + event->replacementStart(), 0, length);
             to.col = std::clamp<qsizetype>(from.col + event->replacementLength(), 0, length);
         }
-        UserReplace(from, to, CodePageText::Representable(commit), true);
+        UserReplace(from, to, CodePageText::Representable(commit), Edit::Typing);
     }
     preedit_ = event->preeditString();
     viewport()->update();
@@ -297,7 +369,14 @@ void TMemo::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     pressPoint_ = event->position().toPoint();
-    if (event->modifiers() & Qt::ShiftModifier) {
+    const bool tripleClick = tripleClick_.isActive() &&
+                             (pressPoint_ - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    tripleClick_.stop();
+    if (tripleClick && !(event->modifiers() & Qt::ShiftModifier)) {
+        pressWord_ = LineAt(at);
+        Select(pressWord_.first, pressWord_.second);
+        press_ = Press::Lines;
+    } else if (event->modifiers() & Qt::ShiftModifier) {
         Place(at, true);
         press_ = Press::Select;
     } else if (HasSelection() && SelectionFrom() <= at && at < SelectionTo()) {
@@ -312,7 +391,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    pressWord_ = lines_.WordAt(PosAt(event->position().toPoint()));
+    doubleClickPoint_ = event->position().toPoint();
+    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    pressWord_ = lines_.WordAt(PosAt(doubleClickPoint_));
     Select(pressWord_.first, pressWord_.second);
     press_ = Press::Words;
 }
@@ -339,8 +420,8 @@ void TMemo::mouseMoveEvent(QMouseEvent *event)
     if (press_ == Press::None)
         return;
     const MemoPos at = PosAt(point);
-    if (press_ == Press::Words) {
-        const auto word = lines_.WordAt(at);
+    if (press_ == Press::Words || press_ == Press::Lines) {
+        const auto word = press_ == Press::Words ? lines_.WordAt(at) : LineAt(at);
         if (at < pressWord_.first)
             anchor_ = lines_.Clamp(pressWord_.second), Place(word.first, true);
         else
@@ -348,10 +429,20 @@ void TMemo::mouseMoveEvent(QMouseEvent *event)
     } else {
         Place(at, true);
     }
-    if (viewport()->rect().contains(point))
+    if (viewport()->rect().contains(point)) {
         autoScroll_.stop();
-    else if (!autoScroll_.isActive())
-        autoScroll_.start(50, this);
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start(AutoScrollTick, this);
+        scrollClock_.start();
+        scrollOwed_ = {};
+    }
+}
+
+// A line with its line break, as a triple click selects it.
+std::pair<MemoPos, MemoPos> TMemo::LineAt(MemoPos pos) const
+{
+    const qsizetype line = lines_.Clamp(pos).line;
+    return {{line, 0}, line + 1 < lines_.Count() ? MemoPos{line + 1, 0} : lines_.End()};
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent *event)
@@ -372,19 +463,36 @@ void TMemo::AutoScroll()
         autoScroll_.stop();
         return;
     }
+    const QPoint steps = AutoScrollSteps(point, area);
     QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
-    if (point.y() < area.top())
-        vertical->setValue(vertical->value() - 1);
-    else if (point.y() > area.bottom())
-        vertical->setValue(vertical->value() + 1);
-    if (point.x() < area.left())
-        horizontal->setValue(horizontal->value() - horizontal->singleStep());
-    else if (point.x() > area.right())
-        horizontal->setValue(horizontal->value() + horizontal->singleStep());
+    vertical->setValue(int(std::clamp<qint64>(qint64(vertical->value()) + steps.y(), 0, vertical->maximum())));
+    horizontal->setValue(int(std::clamp<qint64>(
+        qint64(horizontal->value()) + qint64(steps.x()) * horizontal->singleStep(), 0, horizontal->maximum())));
     const QPoint inside(std::clamp(point.x(), area.left(), area.right()),
                         std::clamp(point.y(), area.top(), area.bottom()));
     Place(PosAt(inside), true);
+}
+
+// Lines (y) and column steps (x) to scroll for the time since the last look: the farther the mouse
+// is beyond the view, the faster, growing with the square of the distance (a line every 100 ms
+// just outside, some 2000 a second 100 pixels out), so that a long text can be crossed by dragging.
+QPoint TMemo::AutoScrollSteps(QPoint point, QRect area)
+{
+    const qreal ms = qreal(scrollClock_.restart());
+    auto owed = [ms](int before, int after) {
+        const int beyond = before > 0 ? before : after > 0 ? after : 0;
+        if (beyond == 0)
+            return 0.0;
+        const qreal distance = std::max(beyond, 7);
+        return (before > 0 ? -1 : 1) * distance * distance / 4900 * ms;
+    };
+    scrollOwed_ += QPointF(owed(area.left() - point.x(), point.x() - area.right()),
+                           owed(area.top() - point.y(), point.y() - area.bottom()));
+    const QPoint steps(int(std::trunc(std::clamp<qreal>(scrollOwed_.x(), -INT_MAX / 2, INT_MAX / 2))),
+                       int(std::trunc(std::clamp<qreal>(scrollOwed_.y(), -INT_MAX / 2, INT_MAX / 2))));
+    scrollOwed_ -= steps;
+    return steps;
 }
 
 void TMemo::SetPrimarySelection()

@@ -4,7 +4,9 @@
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -250,26 +252,34 @@ private slots:
 
     // A round that would make the text longer than the editor takes is not run, also when it is
     // not the first: each round makes the text four times as long.
+    // The text stays byte for byte, a single line too, which gets no line break added, and so does
+    // the caret.
     void textTooLargeForAnotherRound_data()
     {
         QTest::addColumn<qsizetype>("fits");
-        QTest::newRow("the first round") << TfrmMemo::MaxTextLength / 4;
-        QTest::newRow("the second round") << TfrmMemo::MaxTextLength / 16;
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("the first round") << TfrmMemo::MaxTextLength / 4 << false;
+        QTest::newRow("the second round") << TfrmMemo::MaxTextLength / 16 << false;
+        QTest::newRow("the second round, one line") << TfrmMemo::MaxTextLength / 16 << true;
     }
 
     void textTooLargeForAnotherRound()
     {
         QFETCH(qsizetype, fits);
+        QFETCH(bool, oneLine);
         QString text;
         const QString line = QString(78, 'x');
         while (text.size() <= fits)
-            text += line + "\r\n";
+            text += oneLine ? line : line + "\r\n";
         frmMemo->Memo->SetText(text);
+        frmMemo->Memo->SetSelStart(3);
         frmMemo->Scale4->setPosition(1);
         ClickImage(frmMemo->imgBtnCoderen);
         QVERIFY(CipherAborted);
         QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("Text too large for another round."));
-        QCOMPARE(frmMemo->Memo->Text(), text);
+        QVERIFY(frmMemo->Memo->Text() == text);
+        QCOMPARE(frmMemo->Memo->SelStart(), 3);
+        QCOMPARE(frmMemo->Memo->SelLength(), 0);
     }
 
     void newEmptiesTheEditor()
@@ -558,6 +568,143 @@ private slots:
         QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File changed(Save)."));
         QTest::mouseClick(frmMemo->Memo->viewport(), Qt::LeftButton);
         QVERIFY(frmMemo->CursorTimer->isActive());
+    }
+
+    // BackSpace three times or Del four times, then Ctrl+Z: the whole run comes back; Ctrl+Z again
+    // takes it again.
+    void deletionRunUndoneAsOneStep_data()
+    {
+        QTest::addColumn<Qt::Key>("start");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("End, BackSpace x3") << Qt::Key_End << Qt::Key_Backspace << 3 << "some t";
+        QTest::newRow("Home, Del x4") << Qt::Key_Home << Qt::Key_Delete << 4 << " text";
+    }
+
+    void deletionRunUndoneAsOneStep()
+    {
+        QFETCH(Qt::Key, start);
+        QFETCH(Qt::Key, key);
+        QFETCH(int, count);
+        QFETCH(QString, after);
+        frmMemo->Memo->SetText("some text");
+        frmMemo->Memo->setFocus();
+        QTest::keyClick(frmMemo->Memo, start);
+        for (int i = 0; i < count; ++i)
+            QTest::keyClick(frmMemo->Memo, key);
+        QCOMPARE(frmMemo->Memo->Text(), after);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString("some text"));
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(frmMemo->Memo->Text(), after);
+    }
+
+    // Shift+Tab leaves the focus in the editor: what the user types next goes into the text, and no
+    // key changes.
+    void shiftTabStaysInTheEditor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab);
+    }
+
+    void shiftTabStaysInTheEditor()
+    {
+        QFETCH(int, key);
+        frmMemo->Memo->SetText("text");
+        frmMemo->Memo->SetSelStart(4);
+        frmMemo->Memo->setFocus();
+        const QStringList keys{frmMemo->CodeKey1->text(), frmMemo->codeKey2->text(), frmMemo->codeKey3->text(),
+                               frmMemo->CodeKey4->text()};
+        QTest::keyClick(frmMemo->Memo, Qt::Key(key), Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), frmMemo->Memo);
+        QTest::keyClicks(QApplication::focusWidget(), "1234567");
+        QCOMPARE(frmMemo->Memo->Text(), QString("text1234567"));
+        QCOMPARE(QStringList({frmMemo->CodeKey1->text(), frmMemo->codeKey2->text(), frmMemo->codeKey3->text(),
+                              frmMemo->CodeKey4->text()}),
+                 keys);
+    }
+
+    // With the poll stopped by an Edit shortcut, the status bar shows where each key and command put
+    // the caret, not where it was before.
+    void caretTextsAfterEachKey_data()
+    {
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("col");
+        const QKeySequence paste(Qt::CTRL | Qt::Key_V);
+        QTest::newRow("Ctrl+V") << 0 << paste << "Line: 2"
+                                << "Col: 3";
+        QTest::newRow("Ctrl+V, Down, End") << 0
+                                           << QKeySequence(QKeyCombination(Qt::CTRL | Qt::Key_V),
+                                                           QKeyCombination(Qt::Key_Down), QKeyCombination(Qt::Key_End))
+                                           << "Line: 3"
+                                           << "Col: 30";
+        QTest::newRow("Ctrl+A") << 0 << QKeySequence(Qt::CTRL | Qt::Key_A) << "Line: 2"
+                                << "Col: 30";
+        QTest::newRow("Ctrl+A, Ctrl+X") << 5 << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X) << "Line: 0"
+                                        << "Col: 0";
+        QTest::newRow("Ctrl+A, Del") << 5
+                                     << QKeySequence(QKeyCombination(Qt::CTRL | Qt::Key_A),
+                                                     QKeyCombination(Qt::Key_Delete))
+                                     << "Line: 0"
+                                     << "Col: 0";
+        QTest::newRow("Ctrl+V, Ctrl+Z") << 5 << QKeySequence(Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z) << "Line: 0"
+                                        << "Col: 5";
+    }
+
+    void caretTextsAfterEachKey()
+    {
+        QFETCH(int, selStart);
+        QFETCH(QKeySequence, keys);
+        const QString row(30, u'x');
+        frmMemo->Memo->SetText(row + "\r\n" + row + "\r\n" + row);
+        frmMemo->Memo->setFocus();
+        frmMemo->Memo->SetSelStart(selStart);
+        QGuiApplication::clipboard()->setText("ab\ncd\nxyz");
+        frmMemo->CursorTimerTimer();
+        QTest::keySequence(frmMemo->Memo, keys);
+        QVERIFY(!frmMemo->CursorTimer->isActive());
+        QTEST(frmMemo->StatusBar->Panel(2).Text(), "line");
+        QTEST(frmMemo->StatusBar->Panel(3).Text(), "col");
+    }
+
+    // An emoji typed or pasted is one "?"; a decomposed accent, typed or pasted, is the letter.
+    void charactersBeyondTheCodePage()
+    {
+        frmMemo->Memo->setFocus();
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::sendKeyEvent(QTest::Click, frmMemo->Memo, Qt::Key(0x1F600), emoji, Qt::NoModifier);
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File changed(Save)."));
+        QGuiApplication::clipboard()->setText(emoji + "e\u0301");
+        frmMemo->CursorTimerTimer();
+        QTest::keyClick(frmMemo->Memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, frmMemo->Memo, Qt::Key_E, "e", Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, frmMemo->Memo, Qt::Key(0x301), "\u0301", Qt::NoModifier);
+        QCOMPARE(frmMemo->Memo->Text(), QString("??\u00e9\u00e9"));
+    }
+
+    // The menu key opens the editor's menu at the caret, wherever the mouse is.
+    void menuKeyOpensThePopupAtTheCaret()
+    {
+        frmMemo->Memo->SetText("one\r\ntwo three");
+        frmMemo->Memo->setFocus();
+        frmMemo->Memo->SetSelStart(9);
+        QCursor::setPos(frmMemo->mapToGlobal(QPoint(frmMemo->width() - 5, frmMemo->height() - 5)));
+        // As the window sends it for the key: at the input method's caret rectangle.
+        const QPoint at = frmMemo->Memo->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, frmMemo->Memo->mapToGlobal(at));
+        QApplication::sendEvent(frmMemo->Memo, &menuKey);
+        QTRY_VERIFY(frmMemo->MemoPopUp->isVisible());
+        const QPoint caret = frmMemo->Memo->viewport()->mapToGlobal(frmMemo->Memo->CaretRect().center());
+        const QPoint shown = frmMemo->MemoPopUp->pos();
+        frmMemo->MemoPopUp->close();
+        QVERIFY2(
+            (shown - caret).manhattanLength() < 4,
+            qPrintable(
+                QString("at %1,%2, the caret at %3,%4").arg(shown.x()).arg(shown.y()).arg(caret.x()).arg(caret.y())));
     }
 
     // Three copies of two lines: the lines three times over in one document, on the printer the

@@ -35,12 +35,14 @@ const QString Words = QStringLiteral("one two  three\r\nfour");
 // Lines for the mouse: line 1 starts at 15, line 2 at 30.
 const QString Mouse = QStringLiteral("one two three\r\nfour five six\r\nseven");
 
-// One key event with its text for each character, as a keyboard layout gives them; QTest::keyClicks
-// only passes Latin-1.
+// One key event with its text for each character (a surrogate pair is one), as a keyboard layout
+// gives them; QTest::keyClicks only passes Latin-1.
 void Type(QWidget *widget, const QString &text)
 {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    for (const char32_t code : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&code, 1);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().toUcs4().front()), ch, Qt::NoModifier);
+    }
 }
 
 QString Clipboard()
@@ -143,6 +145,11 @@ private slots:
         move("down and up keep the column", Vertical, 12, 0, QKeySequence(Qt::Key_Down, Qt::Key_Up), 12, 0, {6, 1});
         move("shift+down", Vertical, 1, 0, Qt::SHIFT | Qt::Key_Down, 1, 6, {1, 1});
         move("shift+up", Vertical, 16, 0, Qt::SHIFT | Qt::Key_Up, 7, 9, {1, 2});
+        move("shift+up on the first line selects to its start", Vertical, 2, 0, Qt::SHIFT | Qt::Key_Up, 0, 2, {2, 0});
+        move("shift+down on the last line selects to its end", Vertical, 16, 0, Qt::SHIFT | Qt::Key_Down, 16, 1,
+             {2, 2});
+        move("shift+tab types nothing", Abc, 1, 0, Qt::SHIFT | Qt::Key_Tab, 1, 0, {1, 0});
+        move("backtab types nothing", Abc, 1, 0, Qt::SHIFT | Qt::Key_Backtab, 1, 0, {1, 0});
 
         move("home", Abc, 8, 0, Qt::Key_Home, 5, 0, {0, 1});
         move("end", Abc, 6, 0, Qt::Key_End, 10, 0, {5, 1});
@@ -210,6 +217,12 @@ private slots:
                                        << "a?b" << 2;
         QTest::newRow("code-page letters stay") << "" << 0 << 0 << "\u00e9\u20ac\u00ff\u0160"
                                                 << "\u00e9\u20ac\u00ff\u0160" << 4;
+        QTest::newRow("an emoji is one ?") << "ab" << 1 << 0 << "\U0001F600\U0001F600"
+                                           << "a??b" << 3;
+        QTest::newRow("an accent typed after its letter joins it") << "" << 0 << 0 << "cafe\u0301"
+                                                                   << "caf\u00e9" << 4;
+        QTest::newRow("an accent that makes no code-page letter") << "" << 0 << 0 << "q\u0301"
+                                                                  << "q?" << 2;
     }
 
     void typing()
@@ -297,6 +310,12 @@ private slots:
         QTest::newRow("shift+click") << int(ShiftClick) << QPoint(4, 0) << QPoint(2, 2) << 4 << 28 << QPoint(2, 2);
         QTest::newRow("shift+click before")
             << int(ShiftClick) << QPoint(8, 1) << QPoint(4, 0) << 4 << 19 << QPoint(8, 1);
+        QTest::newRow("triple click: the line and its break")
+            << int(TripleClick) << QPoint(6, 1) << QPoint() << 15 << 15 << QPoint(0, 2);
+        QTest::newRow("triple click on the last line")
+            << int(TripleClick) << QPoint(2, 2) << QPoint() << 30 << 5 << QPoint(5, 2);
+        QTest::newRow("triple click, dragged up a line")
+            << int(TripleClickDrag) << QPoint(6, 1) << QPoint(3, 0) << 0 << 30 << QPoint(0, 2);
     }
 
     void mouse()
@@ -323,6 +342,16 @@ private slots:
         case ShiftClick:
             QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, At(from));
             QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, At(to));
+            break;
+        case TripleClick:
+        case TripleClickDrag:
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, At(from));
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, At(from));
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, At(from));
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, At(from));
+            if (gesture == TripleClickDrag)
+                QTest::mouseMove(viewport, At(to));
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, gesture == TripleClick ? At(from) : At(to));
             break;
         }
 
@@ -424,6 +453,21 @@ private slots:
                                                 << "abcd";
         QTest::newRow("cut") << Abc << 2 << 4 << int(Cut) << ""
                              << "abefgh\r\nij" << Abc;
+        // A run of BackSpace or of Del comes back whole, as typing does.
+        QTest::newRow("backspace three times") << "abcdef" << 6 << 0 << int(Backspaces) << "3"
+                                               << "abc"
+                                               << "abcdef";
+        QTest::newRow("backspace over a line break") << Abc << 6 << 0 << int(Backspaces) << "3"
+                                                     << "abefgh\r\nij" << Abc;
+        QTest::newRow("delete four times") << "abcdef" << 1 << 0 << int(Deletes) << "4"
+                                           << "af"
+                                           << "abcdef";
+        QTest::newRow("delete over a line break") << Abc << 2 << 0 << int(Deletes) << "4"
+                                                  << "abfgh\r\nij" << Abc;
+        // Typed "x", then the argument's BackSpaces: only the BackSpaces are undone.
+        QTest::newRow("backspace after typing") << "ab" << 2 << 0 << int(TypeThenBackspaces) << "2"
+                                                << "a"
+                                                << "abx";
     }
 
     void undo()
@@ -455,6 +499,14 @@ private slots:
             break;
         case Cut:
             memo->CutToClipboard();
+            break;
+        case TypeThenBackspaces:
+            Type(memo.get(), "x");
+            [[fallthrough]];
+        case Backspaces:
+        case Deletes:
+            for (int i = 0; i < argument.toInt(); ++i)
+                QTest::keyClick(memo.get(), action == Deletes ? Qt::Key_Delete : Qt::Key_Backspace);
             break;
         }
         QCOMPARE(memo->Text(), expectedText);
@@ -541,6 +593,10 @@ private slots:
                             << "a\r\nb";
         QTest::newRow("lines to filter") << "\u0436\n\u044f\r\n"
                                          << "?\r\n?\r\n";
+        QTest::newRow("an emoji is one ?") << "a\U0001F600b"
+                                           << "a?b";
+        QTest::newRow("a decomposed accent is composed") << "e\u0301t\u00e9"
+                                                         << "\u00e9t\u00e9";
     }
 
     void pasteIsFiltered()
@@ -1016,6 +1072,65 @@ private slots:
         QVERIFY(memo->verticalScrollBar()->value() > 0);
     }
 
+    // The farther beyond the view the held mouse is, the faster the text scrolls under it.
+    void autoscrollSpeedsUpWithTheDistance()
+    {
+        QStringList lines;
+        for (int i = 0; i < 200000; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        memo->SetText(lines.join("\r\n"));
+        QWidget *viewport = memo->viewport();
+        QScrollBar *vertical = memo->verticalScrollBar();
+        const auto scrolled = [&](int beyond) {
+            memo->SetSelStart(0);
+            vertical->setValue(0);
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, {10, 10});
+            const QPoint below(10, viewport->height() + beyond);
+            QCursor::setPos(viewport->mapToGlobal(below));
+            QTest::mouseMove(viewport, below);
+            QTest::qWait(500);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, below);
+            return vertical->value();
+        };
+        const int nearBy = scrolled(10);
+        const int farOut = scrolled(200);
+        QVERIFY(nearBy > 0);
+        QVERIFY2(farOut > 20 * nearBy, qPrintable(QString("%1 lines near, %2 far out").arg(nearBy).arg(farOut)));
+        // The selection follows to the last line in view.
+        QVERIFY(memo->CaretPos().y() > vertical->value());
+        QVERIFY(memo->SelStart() < 5);
+    }
+
+    // A click in the margin above the first line in view is on that line, not on the hidden one above.
+    void clickInTheTopMarginOfAScrolledView()
+    {
+        QStringList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        memo->SetText(lines.join("\r\n"));
+        memo->verticalScrollBar()->setValue(10);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, {10, 1});
+        QCOMPARE(memo->CaretPos().y(), 10);
+        QCOMPARE(memo->verticalScrollBar()->value(), 10);
+    }
+
+    // Under X, a selection made with the keyboard is offered as the primary selection, as one made
+    // with the mouse is.
+    void keyboardSelectionIsThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("no primary selection on this platform; tst_tmemo_x11 runs this under X");
+        memo->SetText(Abc);
+        memo->SetSelStart(1);
+        QTest::keyClick(memo.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("b"));
+        QTest::keyClick(memo.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE(WithLf(clipboard->text(QClipboard::Selection)), QStringLiteral("bc\nde"));
+        QTest::keyClick(memo.get(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(WithLf(clipboard->text(QClipboard::Selection)), WithLf(Abc));
+    }
+
     // Typing near the end of a line wider than the view keeps the caret in view, whatever the
     // characters' widths.
     void caretInViewAfterTypingInAWideLine()
@@ -1078,8 +1193,8 @@ private slots:
     }
 
 private:
-    enum Gesture { Click, Drag, ShiftClick };
-    enum Action { TypeText, TypeAfterMove, Paste, Cut };
+    enum Gesture { Click, Drag, ShiftClick, TripleClick, TripleClickDrag };
+    enum Action { TypeText, TypeAfterMove, Paste, Cut, Backspaces, Deletes, TypeThenBackspaces };
 
     QFontMetricsF metrics() const { return QFontMetricsF(memo->viewport()->font()); }
 
