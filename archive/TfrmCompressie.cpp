@@ -82,11 +82,10 @@ TfrmCompressie::TfrmCompressie(QWidget *parent)
     Timer = new ShownTimer(this, 50);
     StatusClean = new QTimer(this);
     StatusClean->setInterval(2000);
-    StatusTimer = new QTimer(this);
-    StatusTimer->setInterval(1000);
+    StatusTimer = new ShownTimer(this, 1000);
     ConnectHandler(Timer, &ShownTimer::timeout, this, [this] { TimerTimer(); });
     ConnectHandler(StatusClean, &QTimer::timeout, this, [this] { StatusCleanTimer(); });
-    ConnectHandler(StatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(); });
+    ConnectHandler(StatusTimer, &ShownTimer::timeout, this, [this] { StatusTimerTimer(); });
     ConnectHandler(btnStop, &QAction::triggered, this, [this] { btnStopClick(); });
     ConnectHandler(btnToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });
     ConnectHandler(mnuToevoegen, &QAction::triggered, this, [this] { btnToevoegenClick(); });

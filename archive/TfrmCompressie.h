@@ -34,7 +34,7 @@ public:
     QMenu *PopupMenu;
     ShownTimer *Timer;
     QTimer *StatusClean;
-    QTimer *StatusTimer;
+    ShownTimer *StatusTimer;
     TOpenDialog OpenDialog;
     TSaveDialog SaveDialog;
     static constexpr std::int32_t StoreSmallLimit = 1024;

@@ -113,15 +113,25 @@ Start StartOne(xcb_connection_t *x, const std::string &program, const std::strin
         std::fprintf(stderr, "%s never mapped a window\n", program.c_str());
         return run;
     }
-    double mapped = Since(start), lastBusy = mapped;
-    long long cpu = ThreadsCpuNs(run.pid);
-    while (Since(start) - lastBusy < 200) {
+    // Settled: the first moment after mapping from which the next 0.2 s take under 1 ms of CPU (a poll that
+    // wakes now and then is rest; work is not).
+    const double mapped = Since(start);
+    std::vector<std::pair<double, long long>> samples{{mapped, ThreadsCpuNs(run.pid)}};
+    for (std::size_t first = 0;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const long long now = ThreadsCpuNs(run.pid);
-        if (now != cpu)
-            lastBusy = Since(start), cpu = now;
+        samples.emplace_back(Since(start), ThreadsCpuNs(run.pid));
+        while (samples.back().first - samples[first].first > 200)
+            ++first;
+        if (first > 0 && samples.back().second - samples[first - 1].second < 1000000) {
+            run.settledMs = samples[first - 1].first;
+            break;
+        }
+        if (Since(start) > 60000) {
+            std::fprintf(stderr, "%s never settled\n", program.c_str());
+            run.settledMs = Since(start);
+            break;
+        }
     }
-    run.settledMs = std::max(mapped, lastBusy);
     run.cpuMs = ProcessCpuMs(run.pid);
     return run;
 }

@@ -31,14 +31,14 @@ TfrmDelAttach::TfrmDelAttach(QWidget *parent)
     PopupMenu = new QMenu(this);
     Verwijderen1 = PopupMenu->addAction(QStringLiteral("&Verwijderen"));
     FileList->setContextMenuPolicy(Qt::CustomContextMenu);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(200);
+    // Its poll rests while the window is hidden.
+    Timer1 = new ShownTimer(this, 200);
     ConnectHandler(btnToevoegen, &QPushButton::clicked, this, [this] { btnToevoegenClick(); });
     ConnectHandler(btnVerwijderen, &QPushButton::clicked, this, [this] { btnVerwijderenClick(); });
     ConnectHandler(btnSluiten, &QPushButton::clicked, this, [this] { btnSluitenClick(); });
     ConnectHandler(Verwijderen1, &QAction::triggered, this, [this] { btnVerwijderenClick(); });
     ConnectHandler(FileList, &QWidget::customContextMenuRequested, this, [this] { PopupMenu->popup(QCursor::pos()); });
-    ConnectHandler(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    ConnectHandler(Timer1, &ShownTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
 }
 

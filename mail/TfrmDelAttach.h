@@ -1,12 +1,11 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "ShownTimer.h"
+#include "TForm.h"
 #include "ui_TfrmDelAttach.h"
 
-#include "TForm.h"
-
 class QMenu;
-class QTimer;
 
 // The files that the next message of the send window carries, to add to and remove from. It keeps
 // no list of its own: it edits the send window's.
@@ -19,7 +18,7 @@ public:
 
     QMenu *PopupMenu;
     QAction *Verwijderen1;
-    QTimer *Timer1;
+    ShownTimer *Timer1;
     TOpenDialog OpenDialog;
 
     void FormActivate() override;

@@ -75,10 +75,12 @@ TfrmMemo::TfrmMemo(QWidget *parent)
         scales[i]->setAssociate(edits[i]);
     }
     CursorTimer = new ShownTimer(this, 10);
+    // Half a second after the last input, change of the text or caret, or of the clipboard, the poll has
+    // nothing left to catch up on.
+    CursorTimer->RestWhenIdle(50);
     delayedClear = new QTimer(this);
     delayedClear->setInterval(100);
-    Statustimer = new QTimer(this);
-    Statustimer->setInterval(1000);
+    Statustimer = new ShownTimer(this, 1000);
     TopRow->installEventFilter(this);
     CreateMenus();
     ConnectHandlers();
@@ -151,7 +153,7 @@ void TfrmMemo::ConnectHandlers()
         on(key, &QLineEdit::textChanged, [this] { CodeKey1Change(); });
     on(CursorTimer, &ShownTimer::timeout, [this] { CursorTimerTimer(); });
     on(delayedClear, &QTimer::timeout, [this] { delayedClearTimer(); });
-    on(Statustimer, &QTimer::timeout, [this] { StatustimerTimer(); });
+    on(Statustimer, &ShownTimer::timeout, [this] { StatustimerTimer(); });
     ConnectEditHandlers();
     ConnectOptionHandlers();
 }
@@ -294,7 +296,7 @@ void TfrmMemo::FormClose(CloseAction &Action)
     StatusBar->Panel(0).setText(QStringLiteral("Closing..."));
     MemoClosing = true;
     CloseConfirmed = true;
-    CursorTimer->RunWhileHidden(); // its next run closes, also from the tray
+    CursorTimer->KeepRunning(); // its next run closes, also from the tray
     // A server that does not take the QUIT fails this close; the next poll closes without asking.
     // A fetch still on its way is cut off instead, as a QUIT would go out in its middle.
     if (mailOntvangen->NMPOP3->Busy())

@@ -60,7 +60,7 @@ public:
     TSystray *Systray;
     ShownTimer *CursorTimer;
     QTimer *delayedClear;
-    QTimer *Statustimer;
+    ShownTimer *Statustimer;
     TOpenDialog OpenDialog;
     TSaveDialog SaveDialog;
     TPrintDialog PrintDialog;

@@ -6,6 +6,8 @@
 #include "Forms.h"
 #include "QtPrinter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -57,6 +59,10 @@ void TfrmMemo::ConnectEditHandlers()
                           Verwijderen2, Allesselecteren1, Allesselecteren2})
         on(item, &QAction::triggered, [this] { ShowCaretPos(); });
     Memo->OnKeyDone = [this] { Application->Guard([this] { MemoKeyDone(); }); };
+    // What the poll keeps current follows the text, the caret and the clipboard, also between inputs.
+    Memo->OnChanged = [this] { CursorTimer->Wake(); };
+    if (auto *clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, CursorTimer, &ShownTimer::Wake);
     Memo->installEventFilter(this);
     Memo->viewport()->installEventFilter(this);
     txtZoekWoord->installEventFilter(this);

@@ -48,7 +48,10 @@ void ProcessMessages()
 TClipboard::TClipboard()
 {
     if (auto *clipboard = QGuiApplication::clipboard())
-        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [cache = cache_] { cache->valid = false; });
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [cache = cache_] {
+            cache->valid = false;
+            cache->hasTextValid = false;
+        });
 }
 
 QString TClipboard::AsText() const
@@ -63,13 +66,15 @@ QString TClipboard::AsText() const
 
 bool TClipboard::HasText() const
 {
+    if (cache_->hasTextValid)
+        return cache_->hasText;
     auto *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data)
-        return false;
-    const QStringList formats = data->formats();
-    return std::any_of(formats.begin(), formats.end(),
-                       [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
+    const QStringList formats = data ? data->formats() : QStringList();
+    cache_->hasText = std::any_of(formats.begin(), formats.end(),
+                                  [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
+    cache_->hasTextValid = true;
+    return cache_->hasText;
 }
 
 void TClipboard::SetAsText(const QString &text)
@@ -77,6 +82,7 @@ void TClipboard::SetAsText(const QString &text)
     if (auto *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     cache_->valid = false;
+    cache_->hasTextValid = false;
 }
 
 } // namespace Clx

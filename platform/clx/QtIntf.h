@@ -21,8 +21,8 @@ class QTINTF_EXPORT TClipboard
 public:
     TClipboard();
     QString AsText() const;
-    // Whether the clipboard offers text, asked of its formats only: another program's text may be
-    // megabytes, which would all be fetched to tell.
+    // Whether the clipboard offers text, asked of its formats only (another program's text may be
+    // megabytes, which would all be fetched to tell), and once a change: asking the desktop is a round trip.
     bool HasText() const;
     void SetAsText(const QString &text);
 
@@ -31,6 +31,8 @@ private:
     {
         QString text;
         bool valid = false;
+        bool hasText = false;
+        bool hasTextValid = false;
     };
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };

@@ -335,6 +335,8 @@ void TMemo::TextChanged()
     MeasureLater();
     UpdateScrollBars();
     viewport()->update();
+    if (OnChanged)
+        OnChanged();
 }
 
 void TMemo::Select(MemoPos anchor, MemoPos caret)
@@ -373,6 +375,8 @@ void TMemo::CaretMoved()
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     if (QAccessible::isActive())
         NotifyMemoCaret(this);
+    if (OnChanged)
+        OnChanged();
 }
 
 void TMemo::RestartBlink()

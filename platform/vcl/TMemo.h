@@ -71,6 +71,8 @@ public:
     void SetPrimarySelection();
     // Runs after the editor has acted on each key, so that what shows the caret can follow it.
     std::function<void()> OnKeyDone;
+    // Runs whenever the text or the caret changes, by the user or by the program.
+    std::function<void()> OnChanged;
 
     static bool HasLineBreak(QStringView text);
     static QString FromLineBreaks(const QString &text);

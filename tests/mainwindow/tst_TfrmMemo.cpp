@@ -552,6 +552,8 @@ private slots:
         QVERIFY(!frmMemo->CursorTimer->Resting());
         QCoreApplication::processEvents();
         QVERIFY(frmMemo->Verzenden1->isEnabled());
+        QApplication::setActiveWindow(frmMemo); // the offscreen platform does not activate it again
+        QTRY_VERIFY(frmMemo->isActiveWindow());
     }
 
     // The Edit menu and its shortcuts stop the poll; the editor's keys keep the items current.
