@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace Clx {
 
@@ -73,6 +73,24 @@ void TPrinterText::WriteLine(const QString &line)
 
 namespace {
 
+// CUPS's answer to the last request of this thread, when Qt's print system has loaded CUPS: an IPP status above
+// successful-ok-events-complete (7) is a refusal. Looked up, not linked, as the program loads CUPS only to print.
+QString CupsRefusal()
+{
+    void *cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return QString();
+    using Status = int (*)();
+    using Text = const char *(*)();
+    const auto status = reinterpret_cast<Status>(dlsym(cups, "cupsLastError"));
+    const auto text = reinterpret_cast<Text>(dlsym(cups, "cupsLastErrorString"));
+    QString refusal;
+    if (status && text && status() > 0x0007)
+        refusal = QString::fromUtf8(text());
+    dlclose(cups);
+    return refusal;
+}
+
 // Why the printer did not take the ended document, "" when it did. Qt hands a native document to CUPS as it
 // ends and keeps no answer (its printer state stays Idle when CUPS refuses the job); CUPS keeps its last answer
 // for this thread.
@@ -80,9 +98,7 @@ QString Refusal(const QPrinter &printer)
 {
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         return QStringLiteral("the job was aborted");
-    if (printer.outputFormat() == QPrinter::NativeFormat && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return QString::fromUtf8(cupsLastErrorString());
-    return QString();
+    return printer.outputFormat() == QPrinter::NativeFormat ? CupsRefusal() : QString();
 }
 
 } // namespace

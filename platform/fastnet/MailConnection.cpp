@@ -13,12 +13,7 @@
 
 MailConnection::MailConnection(QObject *parent)
     : QObject(parent)
-    , socket_(new QSslSocket(this))
-{
-    // The socket takes in no more than this before the lines are read out of it, so a large
-    // message is not held twice over.
-    socket_->setReadBufferSize(1 << 20);
-}
+{}
 
 MailConnection::~MailConnection() = default;
 
@@ -56,7 +51,7 @@ void MailConnection::Fail(ESockError::Kind kind, const QString &message)
 
 void MailConnection::Pull()
 {
-    if (socket_->isOpen())
+    if (socket_ && socket_->isOpen())
         buffer_.append(socket_->readAll());
 }
 
@@ -75,6 +70,8 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
 void MailConnection::WaitFor(const std::function<bool()> &done, const char *waitingFor, const QElapsedTimer &since,
                              const std::function<qint64()> &allowed)
 {
+    if (!socket_)
+        Fail(ESockError::Kind::ConnectionLost, QStringLiteral("The connection to %1 is closed.").arg(host_));
     Pull();
     if (done())
         return;
@@ -128,6 +125,13 @@ void MailConnection::Connect(const QHostAddress &address, quint16 port, const QS
 {
     Close();
     host_ = host;
+    // Made at the first connection, not with the window: a socket loads the TLS library.
+    if (!socket_) {
+        socket_ = new QSslSocket(this);
+        // The socket takes in no more than this before the lines are read out of it, so a large
+        // message is not held twice over.
+        socket_->setReadBufferSize(1 << 20);
+    }
     socket_->connectToHost(address, port);
     WaitFor([this] { return socket_->state() == QAbstractSocket::ConnectedState; }, "connecting");
 }
@@ -168,7 +172,7 @@ void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
 
 bool MailConnection::IsOpen() const
 {
-    return socket_->state() == QAbstractSocket::ConnectedState;
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
 void MailConnection::Close()
@@ -177,7 +181,7 @@ void MailConnection::Close()
         loop_->quit();
     buffer_.clear();
     start_ = 0;
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
+    if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
 }
 

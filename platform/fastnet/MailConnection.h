@@ -69,7 +69,7 @@ private:
     QByteArray TakeLine(qsizetype end);
     [[noreturn]] void Fail(ESockError::Kind kind, const QString &message);
 
-    QSslSocket *socket_;
+    QSslSocket *socket_ = nullptr;
     QString host_;
     QByteArray buffer_;
     qsizetype start_ = 0;

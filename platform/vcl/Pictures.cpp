@@ -5,9 +5,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QPixmap SvgPixmap(const QString &resource, int size)
+namespace {
+
+QPixmap Rendered(QSvgRenderer &svg, int size)
 {
-    QSvgRenderer svg(resource);
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -15,11 +16,21 @@ QPixmap SvgPixmap(const QString &resource, int size)
     return pixmap;
 }
 
+} // namespace
+
+QPixmap SvgPixmap(const QString &resource, int size)
+{
+    QSvgRenderer svg(resource);
+    return Rendered(svg, size);
+}
+
+// The picture is read once for all its sizes.
 QIcon SvgIcon(const QString &resource, std::initializer_list<int> sizes)
 {
+    QSvgRenderer svg(resource);
     QIcon icon;
     for (int size : sizes)
-        icon.addPixmap(SvgPixmap(resource, size));
+        icon.addPixmap(Rendered(svg, size));
     return icon;
 }
 

@@ -22,9 +22,7 @@ std::deque<Answer> answers;
 
 } // namespace
 
-TPrintDialog::TPrintDialog()
-    : printer_(std::make_unique<QPrinter>())
-{}
+TPrintDialog::TPrintDialog() = default;
 
 TPrintDialog::~TPrintDialog() = default;
 
@@ -56,6 +54,9 @@ bool TPrintDialog::Execute()
         std::fprintf(stderr, "A print dialog came up that no test answered\n");
         std::abort();
     }
+    // Made at the first print, not at start: a printer loads the print system and asks it for its queues.
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
     printer_->setCopyCount(Copies);
     QPrintDialog dialog(printer_.get(), DialogOwner());
     KeepAboveOwner(&dialog);

@@ -18,7 +18,7 @@ public:
 
     int Copies = 1;
     bool Execute();
-    // The printer as the user chose it.
+    // The printer as the user chose it; only after an Execute that returned true.
     const QPrinter &Printer() const { return *printer_; }
 
     static void setNextAnswer(bool print, int copies = 1, const QString &pdfFile = QString());

@@ -11,16 +11,20 @@ TImage::TImage(QWidget *parent)
     setAlignment(Qt::AlignCenter);
 }
 
+// A picture whose size is still to come (the widget has not shown yet) is drawn when it comes, not once for each
+// step of its setup.
 void TImage::setPicture(const QString &resource)
 {
     picture_ = resource;
-    render();
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        render();
 }
 
 void TImage::setGreyed(bool greyed)
 {
     greyed_ = greyed;
-    render();
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        render();
 }
 
 void TImage::render()

@@ -13,7 +13,11 @@ std::optional<std::array<std::uint16_t, 4>> FileVersion(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    // Mapped, not read: the program file is searched at every start.
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)) : file.readAll();
     // The mark, built here a byte at a time from its reverse, so that this code does not carry it.
     const char reversed[] = "\x02\x01REVxilevrouQ\x7f";
     QByteArray mark;
