@@ -152,8 +152,8 @@ double IdlePercent(pid_t pid, int seconds)
 
 void Minimize(pid_t pid)
 {
-    const std::string command =
-        "for w in $(xdotool search --onlyvisible --pid " + std::to_string(pid) + "); do xdotool windowminimize $w; done";
+    const std::string command = "for w in $(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                "); do xdotool windowminimize $w; done";
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "could not minimize %d\n", pid);
 }
@@ -209,9 +209,10 @@ int main(int argc, char **argv)
     xcb_flush(x);
     const Figures bare = Measure(x, QUORVELIX_BARE_WINDOW, rounds, idleSeconds);
     const Figures ours = Measure(x, QUORVELIX_PROGRAM, rounds, idleSeconds);
-    std::printf("| start-up and idle (median of %d starts; idle over %d s) | Quorvelix | bare Qt window | goal | met |\n"
-                "|---|---|---|---|---|\n",
-                rounds, idleSeconds);
+    std::printf(
+        "| start-up and idle (median of %d starts; idle over %d s) | Quorvelix | bare Qt window | goal | met |\n"
+        "|---|---|---|---|---|\n",
+        rounds, idleSeconds);
     std::printf("| exec to settled (mapped, then no CPU for 0.2 s) | %.0f ms | %.0f ms | within 1.5x | %s (%.2fx) |\n",
                 ours.settledMs, bare.settledMs, Met(ours.settledMs <= 1.5 * bare.settledMs),
                 ours.settledMs / bare.settledMs);
@@ -219,8 +220,9 @@ int main(int argc, char **argv)
                 Met(ours.cpuMs <= 2 * bare.cpuMs), ours.cpuMs / bare.cpuMs);
     std::printf("| idle, window shown | %.3f %% of a core | %.3f %% | at most 0.5 %% | %s |\n", ours.shownPercent,
                 bare.shownPercent, Met(ours.shownPercent <= 0.5));
-    std::printf("| idle, minimized (Quorvelix: hidden in the tray) | %.3f %% of a core | %.3f %% | at most 0.1 %% | %s |\n",
-                ours.hiddenPercent, bare.hiddenPercent, Met(ours.hiddenPercent <= 0.1));
+    std::printf(
+        "| idle, minimized (Quorvelix: hidden in the tray) | %.3f %% of a core | %.3f %% | at most 0.1 %% | %s |\n",
+        ours.hiddenPercent, bare.hiddenPercent, Met(ours.hiddenPercent <= 0.1));
     xcb_disconnect(x);
     return 0;
 }

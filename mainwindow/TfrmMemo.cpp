@@ -75,9 +75,9 @@ TfrmMemo::TfrmMemo(QWidget *parent)
         scales[i]->setAssociate(edits[i]);
     }
     CursorTimer = new ShownTimer(this, 10);
-    // Half a second after the last input, change of the text or caret, or of the clipboard, the poll has
+    // A fifth of a second after the last input, change of the text or caret, or of the clipboard, the poll has
     // nothing left to catch up on.
-    CursorTimer->RestWhenIdle(50);
+    CursorTimer->RestWhenIdle(20);
     delayedClear = new QTimer(this);
     delayedClear->setInterval(100);
     Statustimer = new ShownTimer(this, 1000);
