@@ -1,8 +1,34 @@
 #include "FolderTree.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
+
+namespace {
+
+// The desktop's folder picture for every folder, looked up once: the model would look one up for every entry
+// that it reads, files included, on every showing.
+class FolderIcons : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType) const override { return Folder(); }
+    QIcon icon(const QFileInfo &) const override { return Folder(); }
+
+private:
+    static QIcon Folder()
+    {
+        static const QIcon folder =
+            QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+        return folder;
+    }
+};
+
+} // namespace
 
 FolderTree::FolderTree(QTreeView *view, QDir::Filters filters, Changes changes)
     : QObject(view)
@@ -12,6 +38,8 @@ FolderTree::FolderTree(QTreeView *view, QDir::Filters filters, Changes changes)
     , selected_(QDir::homePath())
 {
     view_->window()->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
     connect(view_, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (model_)
             Expanded(model_->filePath(index), true);
@@ -24,6 +52,10 @@ FolderTree::FolderTree(QTreeView *view, QDir::Filters filters, Changes changes)
 
 bool FolderTree::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if ((watched == view_->viewport() || watched == view_) &&
+        (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress))
+        following_ = false;
     if (watched == view_->window() && event->type() == QEvent::Show && !model_)
         Build();
     else if (watched == view_->window() && event->type() == QEvent::Hide && model_)
@@ -34,6 +66,8 @@ bool FolderTree::eventFilter(QObject *watched, QEvent *event)
 void FolderTree::Build()
 {
     model_ = new QFileSystemModel(this);
+    static FolderIcons icons;
+    model_->setIconProvider(&icons);
     model_->setOption(QFileSystemModel::DontWatchForChanges, changes_ == Changes::Ignored);
     model_->setFilter(filters_);
     model_->setRootPath(QDir::rootPath());
@@ -43,6 +77,11 @@ void FolderTree::Build()
     const QStringList open = open_;
     for (const QString &folder : open)
         view_->expand(model_->index(folder));
+    // The rows come in as the model reads the folders, and each read sorts them anew: the selected one is
+    // brought into view again after each, until the user takes the tree in hand.
+    following_ = true;
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { FollowSelected(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { FollowSelected(); });
     Select(selected_);
 }
 
@@ -75,7 +114,25 @@ void FolderTree::Select(const QString &path)
         selected_ = path;
         return;
     }
-    const QModelIndex index = model_->index(path);
-    view_->setCurrentIndex(index);
-    view_->scrollTo(index);
+    view_->setCurrentIndex(model_->index(path));
+    ShowSelected();
+}
+
+void FolderTree::FollowSelected()
+{
+    if (following_)
+        QTimer::singleShot(0, this, [this] {
+            if (following_ && model_)
+                ShowSelected();
+        });
+}
+
+void FolderTree::ShowSelected()
+{
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid())
+        return;
+    for (QModelIndex folder = current.parent(); folder.isValid(); folder = folder.parent())
+        view_->expand(folder);
+    view_->scrollTo(current);
 }

@@ -29,6 +29,8 @@ private:
     void Build();
     void Release();
     void Expanded(const QString &folder, bool open);
+    void ShowSelected();
+    void FollowSelected();
 
     QTreeView *view_;
     QDir::Filters filters_;
@@ -36,4 +38,5 @@ private:
     QFileSystemModel *model_ = nullptr;
     QString selected_;
     QStringList open_;
+    bool following_ = false;
 };
