@@ -56,9 +56,9 @@ bool FolderTree::eventFilter(QObject *watched, QEvent *event)
     if ((watched == view_->viewport() || watched == view_) &&
         (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress))
         following_ = false;
-    if (watched == view_->window() && event->type() == QEvent::Show && !model_)
+    if (watched == view_->window() && type == QEvent::Show && !model_)
         Build();
-    else if (watched == view_->window() && event->type() == QEvent::Hide && model_)
+    else if (watched == view_->window() && type == QEvent::Hide && model_)
         Release();
     return QObject::eventFilter(watched, event);
 }

@@ -69,6 +69,8 @@ void ShownTimer::stop()
 void ShownTimer::RestWhenIdle(int runs)
 {
     idleRuns_ = runs;
+    // The program's filter sees the window's events too.
+    window_->removeEventFilter(this);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
