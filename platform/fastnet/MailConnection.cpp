@@ -105,8 +105,10 @@ void MailConnection::WaitFor(const std::function<bool()> &done, const char *wait
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MailConnection> alive(this);
     rearm();
+    // A connection that ended in a pump before this wait sends no signal any more.
+    ended = socket_->state() == QAbstractSocket::UnconnectedState;
     QEventLoop *outer = std::exchange(loop_, &loop);
-    if (!timedOut)
+    if (!timedOut && !ended)
         loop.exec();
     if (!alive)
         throw ESockError(ESockError::Kind::ConnectionLost, QStringLiteral("The connection was closed."));
