@@ -75,9 +75,10 @@ TfrmMemo::TfrmMemo(QWidget *parent)
         scales[i]->setAssociate(edits[i]);
     }
     CursorTimer = new ShownTimer(this, 10);
-    // A fifth of a second after the last input, change of the text or caret, or of the clipboard, the poll has
-    // nothing left to catch up on.
-    CursorTimer->RestWhenIdle(20);
+    // What the poll shows changes only with input, the text or caret, or the clipboard, each of which wakes it: a
+    // few runs after the last of them it has nothing left to catch up on. Longer, its wake-ups would be the only
+    // work of a program that has just started or been used.
+    CursorTimer->RestWhenIdle(3);
     delayedClear = new QTimer(this);
     delayedClear->setInterval(100);
     Statustimer = new ShownTimer(this, 1000);

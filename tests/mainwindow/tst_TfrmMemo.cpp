@@ -556,6 +556,37 @@ private slots:
         QTRY_VERIFY(frmMemo->isActiveWindow());
     }
 
+    void thePollRestsWhenNothingHappens_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text set by a command") << "text";
+        QTest::newRow("clipboard filled by another program") << "clipboard";
+        QTest::newRow("key typed") << "key";
+    }
+    // A shown window whose poll rests is not seen stale: whatever changes what the poll shows wakes it.
+    void thePollRestsWhenNothingHappens()
+    {
+        QFETCH(QString, change);
+        QGuiApplication::clipboard()->clear();
+        frmMemo->Memo->setFocus();
+        QTRY_VERIFY(frmMemo->CursorTimer->Resting());
+        QVERIFY(!frmMemo->Verzenden1->isEnabled() && !frmMemo->Plakken1->isEnabled());
+        if (change == "text")
+            frmMemo->Memo->SetText("set");
+        else if (change == "clipboard")
+            QGuiApplication::clipboard()->setText("copied");
+        else
+            QTest::keyClicks(frmMemo->Memo, "ab");
+        QVERIFY(!frmMemo->CursorTimer->Resting());
+        if (change == "clipboard")
+            QTRY_VERIFY(frmMemo->Plakken1->isEnabled() && frmMemo->Plakken2->isEnabled());
+        else
+            QTRY_VERIFY(frmMemo->Verzenden1->isEnabled() && frmMemo->Opslaan1->isEnabled());
+        if (change == "key")
+            QCOMPARE(frmMemo->StatusBar->Panel(3).Text(), QString("Col: 2"));
+        QTRY_VERIFY(frmMemo->CursorTimer->Resting());
+    }
+
     // The Edit menu and its shortcuts stop the poll; the editor's keys keep the items current.
     void editShortcutsStopThePoll()
     {
