@@ -5,6 +5,7 @@
 #include "Pump.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -18,9 +19,6 @@ constexpr int SortPassesPerPump = 256;
 } // namespace
 
 TDataBytes::TDataBytes()
-    : jobIndex_(65536, 0)
-    , pairCounts_(65536, 0)
-    , firstSeen_(65536 + 1, 0)
 {
     Extra = 0;
     Capacity = DefaultCapacity;
@@ -56,7 +54,7 @@ void TDataBytes::Reset()
     Shrink();
     // A new generation empties the job's pair index without touching its 65536 entries.
     if (++jobGeneration_ > 0xFFFF) {
-        std::fill(jobIndex_.begin(), jobIndex_.end(), 0);
+        jobIndex_.fill(0);
         jobGeneration_ = 1;
     }
     jobIndexValid_ = true;
@@ -129,7 +127,7 @@ void TDataBytes::PrepareJobIndex()
     if (jobIndexValid_)
         return;
     if (++jobGeneration_ > 0xFFFF) {
-        std::fill(jobIndex_.begin(), jobIndex_.end(), 0);
+        jobIndex_.fill(0);
         jobGeneration_ = 1;
     }
     // From the top down, so that of two slots holding one pair the lower wins.

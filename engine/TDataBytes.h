@@ -1,11 +1,10 @@
 #pragma once
 
 #include "ByteBuffer.h"
+#include "ZeroedArray.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct TPairLookup
 {
@@ -77,12 +76,12 @@ private:
 
     // Pair to slot among this job's slots, tagged with the job's generation so that Reset clears it
     // at once; rebuilt from Table when something other than AddPair changed the table.
-    std::vector<std::uint32_t> jobIndex_;
+    ZeroedArray<std::uint32_t> jobIndex_{65536};
     std::uint32_t jobGeneration_ = 0;
     bool jobIndexValid_ = false;
-    std::array<std::uint8_t, 65536> slotIndex_{};
+    ZeroedArray<std::uint8_t> slotIndex_{65536};
     bool slotIndexValid_ = false;
     // Scratch of BuildTable: a count per pair, and the pairs in the order first sampled.
-    std::vector<std::uint16_t> pairCounts_;
-    std::vector<std::uint16_t> firstSeen_;
+    ZeroedArray<std::uint16_t> pairCounts_{65536};
+    ZeroedArray<std::uint16_t> firstSeen_{65536 + 1};
 };

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t Unknown = -1;
-constexpr quint32 UnknownGlyph = 0xFFFFFFFFu;
-
 std::int32_t ToFixed(qreal x)
 {
     return std::int32_t(std::lround(x * MemoLayout::Unit));
@@ -26,6 +23,9 @@ MemoLayout::MemoLayout(const MemoLines &lines)
 
 void MemoLayout::SetFont(const QFont &font)
 {
+    if (rawFont_.isValid() && font == requested_)
+        return;
+    requested_ = font;
     font_ = font;
     // Every character keeps one advance wherever it stands.
     font_.setKerning(false);
@@ -37,15 +37,8 @@ void MemoLayout::SetFont(const QFont &font)
     averageAdvance_ = std::max<qreal>(1, metrics.averageCharWidth());
     boxAdvance_ = std::max(64, ToFixed(metrics.horizontalAdvance(u'0')));
     tabStop_ = 8 * Fixed(ToFixed(averageAdvance_));
-    advances_.assign(0x10000, Unknown);
-    glyphs_.assign(0x10000, UnknownGlyph);
-    // The code page's characters, so that measuring a line seldom stops to ask the font.
-    for (char16_t code = 0; code < 0x100; ++code)
-        MeasureAdvance(QChar(code));
-    for (char16_t code : u"\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D"
-                         u"\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178")
-        if (code)
-            MeasureAdvance(QChar(code));
+    advances_ = ZeroedArray<std::int32_t>(0x10000);
+    glyphs_ = ZeroedArray<quint32>(0x10000);
     marks_.assign(std::size_t(lines_.Count()), Marks{});
     unmeasured_ = 0;
     maxWidth_ = -1;
@@ -59,21 +52,22 @@ bool MemoLayout::ShownAsBox(QChar ch)
 
 quint32 MemoLayout::Glyph(QChar ch) const
 {
-    quint32 &glyph = glyphs_[ch.unicode()];
-    if (glyph == UnknownGlyph) {
-        glyph = 0;
+    quint32 &stored = glyphs_[ch.unicode()];
+    if (!stored) {
+        quint32 glyph = 0;
         if (!ShownAsBox(ch) && ch != u'\t') {
             const QList<quint32> indexes = rawFont_.glyphIndexesForString(QString(ch));
             if (!indexes.isEmpty())
                 glyph = indexes.front();
         }
+        stored = glyph + 1;
     }
-    return glyph;
+    return stored - 1;
 }
 
 std::int32_t MemoLayout::MeasureAdvance(QChar ch) const
 {
-    std::int32_t &advance = advances_[ch.unicode()];
+    std::int32_t advance = 0;
     if (ShownAsBox(ch)) {
         advance = boxAdvance_;
     } else if (const quint32 glyph = Glyph(ch)) {
@@ -84,6 +78,7 @@ std::int32_t MemoLayout::MeasureAdvance(QChar ch) const
         // Another font draws it.
         advance = std::max(0, ToFixed(QFontMetricsF(font_).horizontalAdvance(QString(ch))));
     }
+    advances_[ch.unicode()] = advance + 1;
     return advance;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemoLines.h"
+#include "ZeroedArray.h"
 
 #include <QFont>
 #include <QRawFont>
@@ -66,8 +67,8 @@ private:
 
     std::int32_t FixedAdvance(QChar ch) const
     {
-        const std::int32_t advance = advances_[ch.unicode()];
-        return advance >= 0 ? advance : MeasureAdvance(ch);
+        const std::int32_t stored = advances_[ch.unicode()];
+        return stored ? stored - 1 : MeasureAdvance(ch);
     }
     std::int32_t MeasureAdvance(QChar ch) const;
     Fixed TabStopAfter(Fixed x) const { return (x / tabStop_ + 1) * tabStop_; }
@@ -81,14 +82,17 @@ private:
     void Widened(qsizetype line, qreal width);
 
     const MemoLines &lines_;
+    // The font asked for, and the one drawn: the same without kerning or shaping.
+    QFont requested_;
     QFont font_;
     QRawFont rawFont_;
     qreal lineHeight_ = 0, ascent_ = 0, averageAdvance_ = 1;
     std::int32_t boxAdvance_ = 64;
     Fixed tabStop_ = 512;
-    // Advances and glyphs for every UTF-16 unit, filled as characters are met.
-    mutable std::vector<std::int32_t> advances_;
-    mutable std::vector<quint32> glyphs_;
+    // Advances and glyphs for every UTF-16 unit, each stored plus one, filled as characters are met: 0 is not
+    // measured yet.
+    mutable ZeroedArray<std::int32_t> advances_{0x10000};
+    mutable ZeroedArray<quint32> glyphs_{0x10000};
     std::vector<Marks> marks_;
     // Lines before this one are measured to their ends.
     qsizetype unmeasured_ = 0;
