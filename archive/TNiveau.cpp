@@ -4,7 +4,7 @@
 
 #include <QShowEvent>
 
-TNiveau *Niveau = nullptr;
+FormInstance<TNiveau> Niveau;
 
 TNiveau::TNiveau(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "ui_TNiveau.h"
 
 #include <QWidget>
@@ -20,4 +22,4 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-extern TNiveau *Niveau;
+extern FormInstance<TNiveau> Niveau;

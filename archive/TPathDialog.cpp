@@ -8,7 +8,7 @@
 QString SelectedPath;
 bool PathDialogClosed = false;
 bool PathDialogAccepted = false;
-TPathDialog *PathDialog = nullptr;
+FormInstance<TPathDialog> PathDialog;
 
 TPathDialog::TPathDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "ui_TPathDialog.h"
 
 #include <QDialog>
@@ -37,4 +39,4 @@ private:
     FolderTree *tree_;
 };
 
-extern TPathDialog *PathDialog;
+extern FormInstance<TPathDialog> PathDialog;

@@ -8,7 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TfrmCompressKey *frmCompressKey = nullptr;
+FormInstance<TfrmCompressKey> frmCompressKey;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "FileDialogs.h"
 #include "ui_TfrmCompressKey.h"
 
@@ -30,4 +32,4 @@ protected:
     void reject() override;
 };
 
-extern TfrmCompressKey *frmCompressKey;
+extern FormInstance<TfrmCompressKey> frmCompressKey;

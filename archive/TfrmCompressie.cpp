@@ -22,7 +22,7 @@ bool ArchiveIdle = true;
 bool ArchiveProgressActive = false;
 bool ArchiveStop = false;
 double ArchiveProgressPercent = 0;
-TfrmCompressie *frmCompressie = nullptr;
+FormInstance<TfrmCompressie> frmCompressie;
 
 // A page with a coloured band and a letter for each kind of file.
 QIcon TfrmCompressie::FileIcon(int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "FileDialogs.h"
 #include "ShownTimer.h"
 #include "ui_TfrmCompressie.h"
@@ -151,4 +153,4 @@ private:
     QString lastError_;
 };
 
-extern TfrmCompressie *frmCompressie;
+extern FormInstance<TfrmCompressie> frmCompressie;

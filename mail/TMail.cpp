@@ -16,7 +16,7 @@
 
 bool SendAborted = false;
 TRegIniFile *SendSettings = nullptr;
-TMail *Mail = nullptr;
+FormInstance<TMail> Mail;
 
 namespace {
 

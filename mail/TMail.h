@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "FileDialogs.h"
 #include "ui_TMail.h"
 
@@ -64,4 +66,4 @@ private:
     bool shownBefore_ = false;
 };
 
-extern TMail *Mail;
+extern FormInstance<TMail> Mail;

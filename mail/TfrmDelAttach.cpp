@@ -11,7 +11,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TfrmDelAttach *frmDelAttach = nullptr;
+FormInstance<TfrmDelAttach> frmDelAttach;
 
 namespace {
 

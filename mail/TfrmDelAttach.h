@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "FileDialogs.h"
 #include "ShownTimer.h"
 #include "TForm.h"
@@ -35,4 +37,4 @@ private:
     int SelectedRow() const;
 };
 
-extern TfrmDelAttach *frmDelAttach;
+extern FormInstance<TfrmDelAttach> frmDelAttach;

@@ -24,7 +24,7 @@
 bool ReceiveAborted = false;
 bool OpeningMessage = false;
 TRegIniFile *ReceiveSettings = nullptr;
-TmailOntvangen *mailOntvangen = nullptr;
+FormInstance<TmailOntvangen> mailOntvangen;
 
 namespace {
 

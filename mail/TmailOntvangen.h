@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "FileDialogs.h"
 #include "ui_TmailOntvangen.h"
 
@@ -93,4 +95,4 @@ private:
     int fetchHides_ = 0;
 };
 
-extern TmailOntvangen *mailOntvangen;
+extern FormInstance<TmailOntvangen> mailOntvangen;

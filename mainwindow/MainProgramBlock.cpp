@@ -4,18 +4,8 @@
 #include "Pictures.h"
 #include "Pump.h"
 #include "QtIntf.h"
-#include "TMail.h"
-#include "TNiveau.h"
-#include "TPathDialog.h"
 #include "TSystray.h"
-#include "TfrmCompressKey.h"
-#include "TfrmCompressie.h"
-#include "TfrmDelAttach.h"
-#include "TfrmHelp.h"
 #include "TfrmMemo.h"
-#include "TfrmSleutel.h"
-#include "Tinfo.h"
-#include "TmailOntvangen.h"
 
 void CreateForms()
 {
@@ -23,16 +13,8 @@ void CreateForms()
     // Every window shows the program's icon, the one the file types and the autostart entry show.
     QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     frmMemo = new TfrmMemo();
-    frmSleutel = new TfrmSleutel();
-    Mail = new TMail();
-    mailOntvangen = new TmailOntvangen();
-    frmDelAttach = new TfrmDelAttach();
-    frmHelp = new TfrmHelp();
-    info = new Tinfo();
-    Niveau = new TNiveau();
-    frmCompressie = new TfrmCompressie();
-    PathDialog = new TPathDialog();
-    frmCompressKey = new TfrmCompressKey();
+    // The other windows (frmSleutel, Mail, mailOntvangen, frmDelAttach, frmHelp, info, Niveau, frmCompressie,
+    // PathDialog, frmCompressKey) are made at their first use.
 }
 
 int MainProgramBlock(int argc, char **argv)

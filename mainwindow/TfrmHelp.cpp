@@ -7,7 +7,7 @@
 
 #include <QShowEvent>
 
-TfrmHelp *frmHelp = nullptr;
+FormInstance<TfrmHelp> frmHelp;
 
 namespace {
 

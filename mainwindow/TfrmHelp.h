@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "ui_TfrmHelp.h"
 
 #include "TForm.h"
@@ -20,4 +22,4 @@ protected:
     void reject() override;
 };
 
-extern TfrmHelp *frmHelp;
+extern FormInstance<TfrmHelp> frmHelp;

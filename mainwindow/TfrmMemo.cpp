@@ -233,14 +233,14 @@ void TfrmMemo::FormShow()
 void TfrmMemo::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (frmSleutel)
+    if (frmSleutel.Made())
         frmSleutel->MainWindowPlaced(false);
 }
 
 void TfrmMemo::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && frmSleutel)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && frmSleutel.Made())
         frmSleutel->MainWindowPlaced(true);
     // Disabled (while a mail window is up) the window loses its focus; enabled again, the control
     // that had it gets it back, as the editor expects its typing to go on where it was.
@@ -300,10 +300,13 @@ void TfrmMemo::FormClose(CloseAction &Action)
     CursorTimer->KeepRunning(); // its next run closes, also from the tray
     // A server that does not take the QUIT fails this close; the next poll closes without asking.
     // A fetch still on its way is cut off instead, as a QUIT would go out in its middle.
-    if (mailOntvangen->NMPOP3->Busy())
-        mailOntvangen->NMPOP3->Abort();
-    else
-        mailOntvangen->NMPOP3->Disconnect();
+    // A receive window never made never connected.
+    if (mailOntvangen.Made()) {
+        if (mailOntvangen->NMPOP3->Busy())
+            mailOntvangen->NMPOP3->Abort();
+        else
+            mailOntvangen->NMPOP3->Disconnect();
+    }
     Action = CloseAction::Free;
 }
 

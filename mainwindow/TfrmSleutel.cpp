@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TfrmSleutel *frmSleutel = nullptr;
+FormInstance<TfrmSleutel> frmSleutel;
 
 TfrmSleutel::TfrmSleutel(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "ui_TfrmSleutel.h"
 
 #include <QDialog>
@@ -39,4 +41,4 @@ private:
     bool followMainWindow_ = false;
 };
 
-extern TfrmSleutel *frmSleutel;
+extern FormInstance<TfrmSleutel> frmSleutel;

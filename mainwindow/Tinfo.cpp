@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-Tinfo *info = nullptr;
+FormInstance<Tinfo> info;
 
 // No parent: a window owned by the main window would be disabled with it.
 Tinfo::Tinfo(QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forms.h"
+
 #include "ui_Tinfo.h"
 
 #include "TForm.h"
@@ -24,4 +26,4 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-extern Tinfo *info;
+extern FormInstance<Tinfo> info;

@@ -71,6 +71,33 @@ private:
 
 extern TApplication *Application;
 
+// The single instance of one of the program's windows, made at its first use and never destroyed: a window that
+// a run never uses costs nothing at start.
+template<class Form>
+class FormInstance
+{
+public:
+    Form *get() const
+    {
+        if (!form_)
+            form_ = new Form();
+        return form_;
+    }
+    Form *operator->() const { return get(); }
+    Form &operator*() const { return *get(); }
+    operator Form *() const { return get(); }
+    // Whether it has been made, without making it.
+    bool Made() const { return form_ != nullptr; }
+    FormInstance &operator=(Form *form)
+    {
+        form_ = form;
+        return *this;
+    }
+
+private:
+    mutable Form *form_ = nullptr;
+};
+
 // Places a window at the centre of another, frames included.
 void CentreOn(QWidget *window, const QWidget *on);
 

@@ -2,7 +2,16 @@
 #include "GuiTestMain.h"
 #include "TCompress.h"
 #include "TfrmCompressie.h"
+#include "TfrmCompressKey.h"
+#include "TfrmDelAttach.h"
+#include "TfrmHelp.h"
 #include "TfrmMemo.h"
+#include "TfrmSleutel.h"
+#include "Tinfo.h"
+#include "TMail.h"
+#include "TmailOntvangen.h"
+#include "TNiveau.h"
+#include "TPathDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,6 +77,10 @@ class TestTfrmMemo : public QObject
 private slots:
     void initTestCase()
     {
+        // A start makes the main window only; the others come at their first use.
+        QVERIFY(!frmSleutel.Made() && !Mail.Made() && !mailOntvangen.Made() && !frmDelAttach.Made());
+        QVERIFY(!frmHelp.Made() && !info.Made() && !Niveau.Made() && !frmCompressie.Made() && !PathDialog.Made());
+        QVERIFY(!frmCompressKey.Made());
         // The hidden archive window's poll would count as steps of the commands under test.
         frmCompressie->Timer->stop();
         frmMemo->show();
