@@ -1,7 +1,7 @@
 // Start-up and idle of the program beside a bare Qt window, each started the same way on the same X server (the
 // DISPLAY given, with a window manager and a notification area): from exec to settled (the window mapped, then
-// no CPU for 0.2 s) with the CPU used until then, then the CPU of 30 s idle with the window shown and 30 s with
-// it minimized (the program hides in the notification area). Prints one markdown table.
+// no CPU for 0.2 s) with the CPU used until then, the two taking turns, then the CPU of 30 s idle with the window shown
+// and 30 s with it minimized (the program hides in the notification area). Prints one markdown table.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -160,31 +160,59 @@ void Minimize(pid_t pid)
 
 struct Figures
 {
-    double settledMs, cpuMs, shownPercent, hiddenPercent;
+    double settledMs = 0, cpuMs = 0, shownPercent = 0, hiddenPercent = 0;
 };
 
-Figures Measure(xcb_connection_t *x, const std::string &program, int rounds, int idleSeconds)
+struct Program
+{
+    std::string path;
+    std::string home;
+    std::vector<double> settled, cpu;
+    Figures figures;
+};
+
+std::string NewHome()
 {
     char folder[] = "/tmp/startup-bench-XXXXXX";
     const std::string home = mkdtemp(folder);
     fs::create_directories(home + "/run");
     fs::permissions(home + "/run", fs::perms::owner_all);
-    Stop(StartOne(x, program, home).pid); // the first start sets the home up and warms the caches
-    std::vector<double> settled, cpu;
-    for (int i = 0; i < rounds; ++i) {
-        const Start run = StartOne(x, program, home);
-        settled.push_back(run.settledMs), cpu.push_back(run.cpuMs);
-        Stop(run.pid);
+    return home;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The starts of the programs take turns, so that a machine that slows down or speeds up during the run
+// weighs on both alike.
+void MeasureStarts(xcb_connection_t *x, std::vector<Program> &programs, int rounds)
+{
+    for (Program &program : programs) {
+        program.home = NewHome();
+        Stop(StartOne(x, program.path, program.home).pid); // the first start sets the home up and warms the caches
     }
-    std::sort(settled.begin(), settled.end()), std::sort(cpu.begin(), cpu.end());
-    const Start idle = StartOne(x, program, home);
-    const double shown = IdlePercent(idle.pid, idleSeconds);
+    for (int i = 0; i < rounds; ++i)
+        for (Program &program : programs) {
+            const Start run = StartOne(x, program.path, program.home);
+            program.settled.push_back(run.settledMs), program.cpu.push_back(run.cpuMs);
+            Stop(run.pid);
+        }
+    for (Program &program : programs)
+        program.figures.settledMs = Median(program.settled), program.figures.cpuMs = Median(program.cpu);
+}
+
+void MeasureIdle(xcb_connection_t *x, Program &program, int idleSeconds)
+{
+    const Start idle = StartOne(x, program.path, program.home);
+    program.figures.shownPercent = IdlePercent(idle.pid, idleSeconds);
     Minimize(idle.pid);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double hidden = IdlePercent(idle.pid, idleSeconds);
+    program.figures.hiddenPercent = IdlePercent(idle.pid, idleSeconds);
     Stop(idle.pid);
-    fs::remove_all(home);
-    return {settled[rounds / 2], cpu[rounds / 2], shown, hidden};
+    fs::remove_all(program.home);
 }
 
 const char *Met(bool met)
@@ -196,7 +224,7 @@ const char *Met(bool met)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x)) {
@@ -207,12 +235,16 @@ int main(int argc, char **argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
-    const Figures bare = Measure(x, QUORVELIX_BARE_WINDOW, rounds, idleSeconds);
-    const Figures ours = Measure(x, QUORVELIX_PROGRAM, rounds, idleSeconds);
-    std::printf(
-        "| start-up and idle (median of %d starts; idle over %d s) | Quorvelix | bare Qt window | goal | met |\n"
-        "|---|---|---|---|---|\n",
-        rounds, idleSeconds);
+    std::vector<Program> programs{{QUORVELIX_BARE_WINDOW}, {QUORVELIX_PROGRAM}};
+    MeasureStarts(x, programs, rounds);
+    for (Program &program : programs)
+        MeasureIdle(x, program, idleSeconds);
+    const Figures &bare = programs[0].figures;
+    const Figures &ours = programs[1].figures;
+    std::printf("| start-up and idle (median of %d starts each, taking turns; idle over %d s) | Quorvelix | bare Qt "
+                "window | goal | met |\n"
+                "|---|---|---|---|---|\n",
+                rounds, idleSeconds);
     std::printf("| exec to settled (mapped, then no CPU for 0.2 s) | %.0f ms | %.0f ms | within 1.5x | %s (%.2fx) |\n",
                 ours.settledMs, bare.settledMs, Met(ours.settledMs <= 1.5 * bare.settledMs),
                 ours.settledMs / bare.settledMs);
