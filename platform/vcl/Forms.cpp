@@ -2,6 +2,7 @@
 
 #include "QtIntf.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <new>
@@ -12,6 +13,10 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     Application = this;
+    // Qt splits every gradient or picture fill taller than about a hundred lines over a pool of threads; for
+    // windows this small the threads cost more than they save (the first paint took twice as long), so the pool
+    // keeps one.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The program's own path in full, as the system knows it, whatever the command line said.
     Params << applicationFilePath();
     for (int i = 1; i < argc; ++i)
