@@ -9,9 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace FileTypes {
 
@@ -52,10 +53,13 @@ bool Update(const QString &path, const QByteArray &content)
 }
 
 // The key becomes a file name, a MIME type and a line of mimeapps.list: letters and digits only.
+// Latin letters and digits only (a loop: the first regular expression of a run costs a millisecond at start).
 bool IsTypeKey(const QString &key)
 {
-    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Za-z0-9]+$"));
-    return letterOrDigit.match(key).hasMatch();
+    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+    });
 }
 
 // Only the types that the program registers; anything else in the store is not ours to publish.
