@@ -6,7 +6,8 @@
 
 namespace {
 
-// What the user does anywhere in the program, and what the desktop does to its windows.
+// What the user does anywhere in the program, and what the desktop does to its windows' size and sight. A window
+// that only gains or loses the focus or activation changes nothing that a poll shows.
 bool IsInput(QEvent::Type type)
 {
     switch (type) {
@@ -23,9 +24,6 @@ bool IsInput(QEvent::Type type)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::FocusIn:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Clipboard:
