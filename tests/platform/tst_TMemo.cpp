@@ -520,6 +520,31 @@ private slots:
         QCOMPARE(memo->Text(), expectedText);
     }
 
+    void clearOfAnEmptyEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("never typed in") << QString() << false;
+        QTest::newRow("typed, then erased: the undo goes") << "ab" << true;
+    }
+    // Emptying an empty editor is no change to report, unless it takes an undo with it.
+    void clearOfAnEmptyEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, changes);
+        Type(memo.get(), typed);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            QTest::keyClick(memo.get(), Qt::Key_Backspace);
+        QCOMPARE(memo->Text(), QString());
+        QCOMPARE(memo->CanUndo(), changes);
+        int reported = 0;
+        memo->OnChanged = [&reported] { ++reported; };
+        memo->Clear();
+        QCOMPARE(reported > 0, changes);
+        QVERIFY(!memo->CanUndo());
+        QCOMPARE(memo->Text(), QString());
+    }
+
     void clipboardCommands_data()
     {
         QTest::addColumn<bool>("byKeys");
