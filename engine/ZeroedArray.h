@@ -14,7 +14,7 @@ class ZeroedArray
     static_assert(std::is_trivial_v<T>);
 
 public:
-    explicit ZeroedArray(std::size_t count)
+    explicit ZeroedArray(std::size_t count = 0)
         : bytes_(count * sizeof(T))
         , count_(count)
     {}

@@ -52,8 +52,8 @@ bool Update(const QString &path, const QByteArray &content)
     return true;
 }
 
-// The key becomes a file name, a MIME type and a line of mimeapps.list: letters and digits only.
-// Latin letters and digits only (a loop: the first regular expression of a run costs a millisecond at start).
+// The key becomes a file name, a MIME type and a line of mimeapps.list: Latin letters and digits only (a loop, as
+// the first regular expression of a run costs a millisecond at start).
 bool IsTypeKey(const QString &key)
 {
     return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](QChar c) {

@@ -90,9 +90,9 @@ private:
     std::int32_t boxAdvance_ = 64;
     Fixed tabStop_ = 512;
     // Advances and glyphs for every UTF-16 unit, each stored plus one, filled as characters are met: 0 is not
-    // measured yet.
-    mutable ZeroedArray<std::int32_t> advances_{0x10000};
-    mutable ZeroedArray<quint32> glyphs_{0x10000};
+    // measured yet. Made by SetFont, which the constructor calls.
+    mutable ZeroedArray<std::int32_t> advances_;
+    mutable ZeroedArray<quint32> glyphs_;
     std::vector<Marks> marks_;
     // Lines before this one are measured to their ends.
     qsizetype unmeasured_ = 0;

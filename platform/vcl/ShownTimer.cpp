@@ -26,7 +26,6 @@ bool IsInput(QEvent::Type type)
     case QEvent::Drop:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Clipboard:
         return true;
     default:
         return false;

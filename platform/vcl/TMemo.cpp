@@ -87,8 +87,7 @@ void TMemo::LinesAdd(const QString &line)
 void TMemo::Clear()
 {
     // An editor already empty, with nothing to undo, stays as it is: nothing to repaint or to report.
-    const bool empty = lines_.Count() <= 1 && lines_.TotalLength() == 0 && caret_ == MemoPos{} && anchor_ == MemoPos{};
-    if (empty && !canUndo_ && press_ == Press::None && horizontalScrollBar()->value() == 0 &&
+    if (lines_.TotalLength() == 0 && !canUndo_ && press_ == Press::None && horizontalScrollBar()->value() == 0 &&
         verticalScrollBar()->value() == 0)
         return;
     ReplaceAll({});

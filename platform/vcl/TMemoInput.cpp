@@ -78,6 +78,12 @@ constexpr qsizetype SurroundingReach = 256;
 // Milliseconds between two steps of the scrolling while a held mouse is beyond the view.
 constexpr int AutoScrollTick = 16;
 
+// The point of the area nearest to the given one.
+QPoint Inside(QPoint point, QRect area)
+{
+    return {std::clamp(point.x(), area.left(), area.right()), std::clamp(point.y(), area.top(), area.bottom())};
+}
+
 } // namespace
 
 // Keys that the editor keeps from the window's shortcuts: the plain editing keys, and of the
@@ -118,10 +124,7 @@ bool TMemo::event(QEvent *event)
     if (event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
         // The menu key's menu opens at the caret, given in the viewport's coordinates as a click's is.
-        const QPoint at = CaretRect().center();
-        const QRect area = viewport()->rect();
-        const QPoint inside(std::clamp(at.x(), area.left(), area.right()),
-                            std::clamp(at.y(), area.top(), area.bottom()));
+        const QPoint inside = Inside(CaretRect().center(), viewport()->rect());
         QContextMenuEvent atCaret(QContextMenuEvent::Keyboard, inside, viewport()->mapToGlobal(inside),
                                   static_cast<QContextMenuEvent *>(event)->modifiers());
         const bool handled = QAbstractScrollArea::event(&atCaret);
@@ -469,9 +472,7 @@ void TMemo::AutoScroll()
     vertical->setValue(int(std::clamp<qint64>(qint64(vertical->value()) + steps.y(), 0, vertical->maximum())));
     horizontal->setValue(int(std::clamp<qint64>(
         qint64(horizontal->value()) + qint64(steps.x()) * horizontal->singleStep(), 0, horizontal->maximum())));
-    const QPoint inside(std::clamp(point.x(), area.left(), area.right()),
-                        std::clamp(point.y(), area.top(), area.bottom()));
-    Place(PosAt(inside), true);
+    Place(PosAt(Inside(point, area)), true);
 }
 
 // Lines (y) and column steps (x) to scroll for the time since the last look: the farther the mouse

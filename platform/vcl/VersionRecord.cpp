@@ -2,9 +2,7 @@
 
 #include "Forms.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -47,19 +45,5 @@ QString FileVersionString(const QString &fileName)
 
 QString GetVersionString()
 {
-    // Three windows ask at start; the program file is searched again only when it has changed since.
-    struct Read
-    {
-        QString file;
-        QDateTime modified;
-        qint64 size = -1;
-        QString version;
-    };
-    static Read last;
-    const QFileInfo info(ParamStr(0));
-    if (info.filePath() != last.file || info.lastModified() != last.modified || info.size() != last.size ||
-        last.size < 0)
-        last = {info.filePath(), info.lastModified(), info.exists() ? info.size() : -1,
-                VersionInfo::FileVersionString(info.filePath())};
-    return last.version;
+    return VersionInfo::FileVersionString(ParamStr(0));
 }
