@@ -86,7 +86,6 @@ private slots:
         QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
         mailOntvangen->CloseTimer->setInterval(300);
     }
 

@@ -15,7 +15,6 @@ private slots:
     {
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QTest::qWait(200); // the clear that follows start-up
     }
 
     void keysWindowComesUp()

@@ -2,6 +2,7 @@
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
+#include "TestFiles.h"
 #include "TfrmMemo.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ void SetKeys(int k1, int k2, int k3, int k4)
     frmMemo->CodeKey4->setText(QString::number(k4));
 }
 
-// Makes writes to files fail with "File too large" once a file passes `bytes`, as a full disk
+// Makes writes to files fail with EFBIG ("File too large") once a file passes `bytes`, as a full disk
 // would after the first bytes; put back when it goes out of scope.
 struct FileSizeLimit
 {
@@ -84,7 +85,6 @@ private slots:
         QVERIFY(dir.isValid());
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QTest::qWait(200); // the clear that follows start-up
     }
 
     void init()
@@ -217,7 +217,7 @@ private slots:
             FileSizeLimit limit(100);
             Click(frmMemo->imgOpslaan);
         }
-        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": File too large");
+        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": " + SystemReason(EFBIG));
         QCOMPARE(ReadAll(name), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
         QCOMPARE(frmMemo->windowTitle(), title);
@@ -267,7 +267,7 @@ private slots:
         const QByteArray after = ReadAll(name);
         const QStringList left = QDir(mountPoint.path()).entryList(QDir::Hidden | QDir::Files);
         QProcess::execute("umount", {mountPoint.path()});
-        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": No space left on device");
+        QCOMPARE(MessageDlg::lastText(), "Cannot write file " + name + ": " + SystemReason(ENOSPC));
         QCOMPARE(after, old);
         QCOMPARE(left, QStringList({"letter.crp"}));
     }

@@ -48,7 +48,6 @@ private slots:
         QVERIFY(dir.isValid());
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QTRY_VERIFY(!frmMemo->delayedClear->isActive()); // the clear that follows start-up
     }
 
     void init()

@@ -1,5 +1,8 @@
+#include "Dialogs.h"
 #include "GuiTestMain.h"
+#include "TfrmCompressie.h"
 #include "TfrmMemo.h"
+#include "TfrmSleutel.h"
 
 #include <QTest>
 
@@ -15,7 +18,13 @@ private slots:
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
         QVERIFY(!frmMemo->Memo->hasFocus());
-        QCOMPARE(frmMemo->Memo->Text(), QString());
+        // The file was never opened: no window was made for it, the status bar tells of no open,
+        // and nothing was asked or said.
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString());
+        QVERIFY(!frmSleutel.Made() && !frmCompressie.Made());
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(MessageDlg::lastText(), QString());
+        QVERIFY(frmMemo->isVisible() && !frmMemo->isMinimized());
     }
 };
 
