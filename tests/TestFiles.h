@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cstring>
+
 // Real files for the tests, in their temporary folders.
 
 // Writes the file, making its folders; returns its path, or "" when it cannot be written.
@@ -16,6 +18,12 @@ inline QString Write(const QString &path, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return {};
     return path;
+}
+
+// The system's reason for an error number, in the test's language, as the program shows it.
+inline QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The file's bytes, or "<missing>" when there is no such file.

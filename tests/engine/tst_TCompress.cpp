@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 class TestTCompress : public QObject
@@ -195,7 +196,7 @@ private slots:
             compress->SaveFile(unwritable);
             QFAIL("no error");
         } catch (const EFCreateError &error) {
-            QCOMPARE(error.Message(), "Cannot create file " + unwritable + ": No such file or directory");
+            QCOMPARE(error.Message(), "Cannot create file " + unwritable + ": " + std::strerror(ENOENT));
         }
     }
 

@@ -85,8 +85,6 @@ private slots:
         frmCompressie->Timer->stop();
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        // The clear that follows start-up would empty a test's text in the middle of its command.
-        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
     }
 
     void init()
@@ -798,7 +796,13 @@ private slots:
         QTest::keyClick(frmMemo->Memo, Qt::Key_P, Qt::ControlModifier);
         QVERIFY2(MessageDlg::lastText().startsWith("I/O error: the printer did not take the document"),
                  qPrintable(MessageDlg::lastText()));
-        QVERIFY(MessageDlg::lastText().contains("not accepting jobs"));
+        // CUPS's own reason, in the language CUPS answers this test in: what lp is told for the same queue.
+        QProcess lp;
+        lp.start("lp", {"-d", qEnvironmentVariable("QUORVELIX_REFUSING_PRINTER"), "/dev/null"});
+        QVERIFY(lp.waitForFinished());
+        const QString reason = QString::fromLocal8Bit(lp.readAllStandardError()).section(": ", 1).trimmed();
+        QVERIFY2(!reason.isEmpty() && MessageDlg::lastText().endsWith(": " + reason),
+                 qPrintable(reason + " | " + MessageDlg::lastText()));
         QCOMPARE(frmMemo->Memo->Text(), QString("first line\r\nsecond line"));
     }
 

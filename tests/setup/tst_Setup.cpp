@@ -255,15 +255,15 @@ private slots:
     {
         QTest::addColumn<QString>("parent");
         QTest::addColumn<bool>("writable");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("parent missing") << "no/such/parent" << true << "No such file or directory";
-        QTest::newRow("parent not writable") << "read-only" << false << "Permission denied";
+        QTest::addColumn<int>("reason");
+        QTest::newRow("parent missing") << "no/such/parent" << true << ENOENT;
+        QTest::newRow("parent not writable") << "read-only" << false << EACCES;
     }
     void folderThatCannotBeMadeIsReported()
     {
         QFETCH(QString, parent);
         QFETCH(bool, writable);
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         if (!writable && geteuid() == 0)
             QSKIP("root writes into any folder");
         const QString folder = Folder(parent + "/Quorvelix");
@@ -278,7 +278,7 @@ private slots:
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
         QFile::setPermissions(Folder(parent), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(MessageDlg::questionsAsked(), 2);
-        QCOMPARE(MessageDlg::lastText(), "Cannot create folder " + folder + ": " + reason);
+        QCOMPARE(MessageDlg::lastText(), "Cannot create folder " + folder + ": " + SystemReason(reason));
         QVERIFY(frmSetup->isVisible());
         QVERIFY(frmSetup->pnlInstellingen->isVisible());
         QCOMPARE(frmSetup->edtLocatie->text(), folder);
@@ -349,7 +349,7 @@ private slots:
         const QString told = MessageDlg::lastText();
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QProcess::execute("umount", {mountPoint.path()});
-        QCOMPARE(told, "Cannot write file " + folder + "/libqtintf.so: No space left on device");
+        QCOMPARE(told, "Cannot write file " + folder + "/libqtintf.so: " + SystemReason(ENOSPC));
         QCOMPARE(left, QStringList());
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
         QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
@@ -531,7 +531,7 @@ private slots:
             QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", mountPoint.path()}), 0);
         else
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        const QString reason = root ? "Read-only file system" : "Permission denied";
+        const QString reason = SystemReason(root ? EROFS : EACCES);
         ShowSetup();
         MessageDlg::setNextAnswer(mrYes);
         MessageDlg::setNextAnswer(mrOk);
