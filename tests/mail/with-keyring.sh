@@ -16,7 +16,7 @@ dbus-run-session -- bash -c '
     # a second, locked keyring.
     for ((i = 0; i < 250; i++)); do
         dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q true && exec "$@"
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | LC_ALL=C grep -q true && exec "$@"
         sleep 0.02
     done
     echo "with-keyring: gnome-keyring did not appear on the bus" >&2

@@ -39,6 +39,8 @@ Printcap $dir/printcap
 FileDevice Yes
 CONF
 export CUPS_SERVER=$dir/cups.sock
+# cupsd, lpadmin and cupsreject live in /usr/sbin, which a user's PATH lacks; they run as that user here.
+PATH=$PATH:/usr/sbin:/sbin
 if command -v cupsd >/dev/null && command -v lpadmin >/dev/null; then
     cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >/dev/null 2>&1 &
     pid=$!

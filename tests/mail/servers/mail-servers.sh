@@ -7,6 +7,7 @@
 #   clear STATE_DIR USER        empties USER's mailbox
 #   deliver STATE_DIR USER FILE puts FILE into USER's mailbox as a new message
 set -euo pipefail
+export LC_ALL=C # names and replies are matched as ASCII, whatever the user's language
 
 # Each test suite has mailboxes of its own, so suites that run at the same time never meet:
 # the components alice to erin, the send window ivan to peggy, the receive window frank to heidi.
@@ -57,12 +58,13 @@ stop_all() {
     rm -f "$S/pids"
 }
 
-# Polls until something accepts on PORT; PID is the server, so a crash is reported at once.
+# Polls until the server PID itself listens on PORT (someone else accepting there does not count);
+# fails when the server ended first, as it does when another program took the port meanwhile.
 wait_port() {
     local port=$1 pid=$2 name=$3 deadline=$((SECONDS + 15))
-    until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-        alive "$pid" || fail "$name exited at start; see its log in $S"
-        ((SECONDS < deadline)) || fail "$name does not accept on port $port after 15 s; see its log in $S"
+    until ss -Hltnp "sport = :$port" 2>/dev/null | grep -q "pid=$pid,"; do
+        alive "$pid" || return 1
+        ((SECONDS < deadline)) || fail "$name does not listen on port $port after 15 s; see its log in $S"
         sleep 0.05
     done
 }
@@ -134,14 +136,21 @@ start() {
     [[ ! -f $S/pids ]] || die "$S already has running servers"
     mkdir -p "$S"
     chmod 711 "$S" # dovecot's mail processes and the SMTP server run as user mail and must reach the Maildirs
-    local u pop3 pop3s smtp
-    read -r pop3 pop3s smtp < <("$PY" -c '
-import socket
-socks = [socket.socket() for _ in range(3)]
-for s in socks:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in socks))')
+    make_users
+    make_certs
+    # Free ports are picked, then bound by the servers: another program may take one in between, so a
+    # start that loses a port is tried again on new ones.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        start_servers && return 0
+        stop_all
+        echo "mail-servers: a port was taken meanwhile (attempt $attempt); trying new ports" >&2
+    done
+    fail "the servers did not start on free ports in 5 attempts; see the logs in $S"
+}
 
+make_users() {
+    local u
     : >"$S/users"
     for u in "${USERS[@]}"; do
         mkdir -p "$ROOT/$u/Maildir/"{new,cur,tmp}
@@ -150,11 +159,21 @@ print(*(s.getsockname()[1] for s in socks))')
     chown -R mail:mail "$ROOT"
     chgrp dovecot "$S/users" # the auth process runs as user dovecot
     chmod 640 "$S/users"
-    make_certs
-    dovecot_conf plain "$pop3" no
-    dovecot_conf stls "$pop3s" yes
     # A copy, so user mail can read it wherever the work tree lives.
     install -m 644 "$HERE/smtp_to_maildir.py" "$S/smtp_to_maildir.py"
+}
+
+# Starts the three servers on fresh ports; false when one of them could not take its port.
+start_servers() {
+    local u pop3 pop3s smtp
+    read -r pop3 pop3s smtp < <("$PY" -c '
+import socket
+socks = [socket.socket() for _ in range(3)]
+for s in socks:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in socks))')
+    dovecot_conf plain "$pop3" no
+    dovecot_conf stls "$pop3s" yes
 
     local -a pids
     dovecot -F -c "$S/dovecot-plain/dovecot.conf" </dev/null >"$S/dovecot-plain/out" 2>&1 &
@@ -165,12 +184,9 @@ print(*(s.getsockname()[1] for s in socks))')
         </dev/null >"$S/smtp.log" 2>&1 &
     pids+=($!) && echo $! >>"$S/pids"
 
-    wait_port "$pop3" "${pids[0]}" "dovecot (POP3)"
-    wait_port "$pop3s" "${pids[1]}" "dovecot (POP3 with STLS)"
-    wait_port "$smtp" "${pids[2]}" "SMTP server"
-    # A port taken by someone else between picking and binding shows as a server that died.
-    sleep 0.1
-    for u in "${pids[@]}"; do alive "$u" || fail "a server exited after start; see the logs in $S"; done
+    wait_port "$pop3" "${pids[0]}" "dovecot (POP3)" || return 1
+    wait_port "$pop3s" "${pids[1]}" "dovecot (POP3 with STLS)" || return 1
+    wait_port "$smtp" "${pids[2]}" "SMTP server" || return 1
 
     printf '%s\n' "POP3_PORT=$pop3" "POP3S_PORT=$pop3s" "SMTP_PORT=$smtp" "MAIL_CA=$S/ca.pem" \
         "MAIL_ROOT=$ROOT" >"$S/env"

@@ -2,6 +2,7 @@
 # Checks the mail test servers with Python's own smtplib and poplib: a message arrives byte for byte,
 # STLS verifies against the test CA only, the helpers and the refusal hook work, each hostile mode starts.
 set -euo pipefail
+export LC_ALL=C
 HERE=$(cd "$(dirname "$0")" && pwd)
 S=$(mktemp -d)
 trap '"$HERE/mail-servers.sh" stop "$S"; rm -rf "$S"' EXIT
