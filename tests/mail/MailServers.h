@@ -49,6 +49,13 @@ public:
         return QDir(Maildir(user) + "/new").entryList(QDir::Files).size() +
                QDir(Maildir(user) + "/cur").entryList(QDir::Files).size();
     }
+    // Whether the SMTP server has ended the session of the client at that port: it delivers nothing more.
+    bool SmtpSessionEnded(quint16 clientPort) const
+    {
+        QFile ended(values_.value("MAIL_ROOT") + "/sessions-ended");
+        return clientPort && ended.open(QIODevice::ReadOnly) &&
+               ended.readAll().split('\n').contains(QByteArray::number(clientPort));
+    }
     static bool Clear(const QString &user) { return Script({"clear", State(), user}); }
     static bool Deliver(const QString &user, const QByteArray &message)
     {

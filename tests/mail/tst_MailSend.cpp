@@ -11,6 +11,7 @@
 #include "TfrmDelAttach.h"
 #include "TfrmMemo.h"
 
+#include <QAbstractSocket>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
@@ -118,7 +119,6 @@ private slots:
         QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
-        QTRY_VERIFY(!frmMemo->delayedClear->isActive());
     }
 
     void init()
@@ -410,12 +410,15 @@ private slots:
         Mail->btnBijlagen->click();
         Fill("nina@localhost");
         bool cancelled = false, hiddenAtOnce = false;
+        quint16 clientPort = 0;
         QTimer watch;
         watch.setInterval(5);
         connect(&watch, &QTimer::timeout, [&] {
             if (cancelled || Mail->StatusBar->currentMessage() != "Connected.")
                 return;
             cancelled = true;
+            if (const auto *socket = Mail->NMSMTP->findChild<QAbstractSocket *>())
+                clientPort = socket->localPort();
             Mail->btnAnnuleren->click();
             hiddenAtOnce = !Mail->isVisible();
         });
@@ -426,7 +429,8 @@ private slots:
         QVERIFY(hiddenAtOnce);
         QVERIFY(!Mail->NMSMTP->Connected());
         QCOMPARE(MessageDlg::questionsAsked(), 0);
-        QTest::qWait(1000);
+        // Once the server has ended the session, a late delivery would be in the mailbox.
+        QTRY_VERIFY_WITH_TIMEOUT(servers.SmtpSessionEnded(clientPort), 60000);
         QCOMPARE(servers.MessageCount("nina"), 0);
         Mail->NMSMTP->PostMessage.Attachments.clear();
     }

@@ -3,6 +3,8 @@
 
 aiosmtpd's own Mailbox handler rewrites line ends and headers, so the tests could not compare what was
 sent with what arrives. RCPT refuse@localhost is accepted, but the message data sent to it is refused.
+When a session has ended, so that it can deliver nothing more, the client's port is added as a line to
+MAIL_ROOT/sessions-ended.
 """
 import argparse
 import asyncio
@@ -21,6 +23,13 @@ MAX_DATA = 512 * 2**20
 class BigLineSMTP(SMTP):
     # aiosmtpd sizes its stream reader from this class attribute (1001 by default), not from an argument.
     line_length_limit = MAX_LINE
+
+    def connection_made(self, transport):
+        super().connection_made(transport)
+        # The session's task ends (done or cancelled) only after any delivery it was making.
+        session = self.session
+        if self._handler_coroutine is not None:
+            self._handler_coroutine.add_done_callback(lambda _: self.event_handler.session_ended(session.peer))
 
 
 class MaildirHandler:
@@ -56,6 +65,10 @@ class MaildirHandler:
             self.deliver(self.maildir(rcpt), envelope.original_content)
         # Only now, with the message in new/, may the client hear that it was taken.
         return "250 OK"
+
+    def session_ended(self, peer):
+        with open(os.path.join(self.root, "sessions-ended"), "a") as f:
+            f.write(f"{peer[1]}\n")
 
     def deliver(self, maildir, data):
         now = time.time_ns()
