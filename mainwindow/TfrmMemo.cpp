@@ -374,15 +374,11 @@ void TfrmMemo::CursorTimerTimer()
     }
     if (!MemoIdle)
         return;
-    const bool clipboardText = MemoClipboard->HasText();
-    Plakken1->setEnabled(clipboardText);
-    Plakken2->setEnabled(clipboardText);
+    ApplyClipboardRule();
     if (Width() <= 210 || Height() <= 180)
         SetSize(std::max(Width(), 210), std::max(Height(), 180));
     Application->ProcessMessages();
-    const bool hasText = Memo->LinesCount() > 0 || !Memo->Line(0).isEmpty();
-    Verzenden1->setEnabled(hasText);
-    Opslaan1->setEnabled(hasText);
+    ApplyTextRule();
     if (imgBtnStop->isVisible()) {
         StatusBar->Panel(2).setText(QStringLiteral("Line: 0"));
         StatusBar->Panel(3).setText(QStringLiteral("Col: 0"));
