@@ -15,6 +15,7 @@ public:
     void MakeDefault(const QString &mimeType, const QString &handler);
     // Takes `handler` out of the type's default and added associations; a line left empty goes.
     void RemoveHandler(const QString &mimeType, const QString &handler);
+    const QString &Path() const { return path_; }
     // Writes the file when something changed; false on failure, with `error`.
     bool Save(QString *error);
 
