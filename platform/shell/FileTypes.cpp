@@ -150,8 +150,8 @@ bool IsDesktopName(const QString &name)
     });
 }
 
-// The user's mimeapps.list, and the lists of the current desktop that exist (gnome-mimeapps.list for
-// XDG_CURRENT_DESKTOP=GNOME), which that desktop reads first: a default there would win over ours.
+// The user's mimeapps.list first, then the lists of the current desktop that exist (gnome-mimeapps.list for
+// XDG_CURRENT_DESKTOP=GNOME), which that desktop reads before it: a default there would win over ours.
 QStringList MimeAppsLists()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -213,10 +213,14 @@ void Publish()
     bool handlersChanged = false;
     for (const FileType &type : types)
         handlersChanged |= Update(applications + u'/' + Handler(type.key), HandlerEntry(type));
-    for (const QString &path : MimeAppsLists()) {
+    const QStringList lists = MimeAppsLists();
+    for (const QString &path : lists) {
         MimeAppsList list(path);
         for (const FileType &type : types)
-            list.MakeDefault(MimeType(type.key), Handler(type.key));
+            if (path == lists.first())
+                list.MakeDefault(MimeType(type.key), Handler(type.key));
+            else
+                list.SetDefault(MimeType(type.key), Handler(type.key));
         Save(list);
     }
     if (packageChanged || !QFileInfo::exists(mime + QStringLiteral("/mime.cache")))

@@ -247,7 +247,7 @@ private slots:
                                   "application/x-quorvelix-xfile=other.desktop;\n"
                                   "application/x-quorvelix-crpfile=other.desktop;\n"
                                   "text/plain=editor.desktop;\n"
-                                  "\n[Added Associations]\nimage/png=viewer.desktop;\n";
+                                  "image/png=viewer.desktop;\n";
         Write(gnome, others);
         const QString handler =
             Write(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/other.desktop",
@@ -269,8 +269,12 @@ private slots:
         for (const QString type : {"xfile", "crpfile"})
             QCOMPARE(DefaultHandler(FileTypes::MimeType(type)), FileTypes::Handler(type));
         const QByteArray after = Read(gnome);
-        QVERIFY2(after.contains("\ntext/plain=editor.desktop;\n") && after.contains("\nimage/png=viewer.desktop;\n"),
-                 after);
+        // A desktop's own list holds defaults only (GLib refuses associations there).
+        QCOMPARE(after, QByteArray("[Default Applications]\n"
+                                   "application/x-quorvelix-xfile=quorvelix-xfile.desktop;\n"
+                                   "application/x-quorvelix-crpfile=quorvelix-crpfile.desktop;\n"
+                                   "text/plain=editor.desktop;\n"
+                                   "image/png=viewer.desktop;\n"));
         QVERIFY(!QFileInfo::exists(config + "/ubuntu-mimeapps.list"));
     }
 
