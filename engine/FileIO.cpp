@@ -4,6 +4,7 @@
 #include "Pump.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -94,26 +97,56 @@ std::string FolderOf(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The pid in the name of a temporary file that an OutputFile made (".qv<pid>-<n>.tmp"), or 0.
-pid_t TemporaryFileOwner(const std::string &name)
+// Only the machine (and process-id namespace) whose pids a name holds can tell whether its save is dead: on a
+// shared home another machine's save may be running under a pid that is free here.
+std::string MakeMachineTag()
 {
-    constexpr std::string_view prefix = ".qv", suffix = ".tmp";
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        return {};
+    std::string tag;
+    for (const char *c = host; *c && tag.size() < 64; ++c)
+        tag += std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.' || *c == '_' ? *c : '_';
+    char link[64] = {};
+    if (::readlink("/proc/self/ns/pid", link, sizeof link - 1) > 0) { // "pid:[4026531836]"
+        const std::string_view text = link;
+        const std::size_t open = text.find('['), close = text.find(']');
+        if (open != std::string_view::npos && close > open + 1)
+            tag += "," + std::string(text.substr(open + 1, close - open - 1));
+    }
+    return tag;
+}
+
+const std::string &TemporarySuffix()
+{
+    static const std::string suffix = TemporaryFileMachine().empty() ? ".tmp" : "." + TemporaryFileMachine() + ".tmp";
+    return suffix;
+}
+
+bool AllDigits(std::string_view part)
+{
+    return !part.empty() && part.size() < 10 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The pid in the name of a temporary file that an OutputFile of this machine made
+// (".qv<pid>-<n>.<machine>.tmp"), or 0.
+pid_t TemporaryFileOwner(std::string_view name)
+{
+    const std::string &suffix = TemporarySuffix();
+    constexpr std::string_view prefix = ".qv";
+    if (TemporaryFileMachine().empty() || name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
         return 0;
-    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     const std::size_t dash = middle.find('-');
-    const auto digits = [](const std::string &part) {
-        return !part.empty() && part.size() < 10 &&
-               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (dash == std::string::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
+    if (dash == std::string_view::npos || !AllDigits(middle.substr(0, dash)) || !AllDigits(middle.substr(dash + 1)))
         return 0;
-    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+    return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
 }
 
 // A save that was killed mid-write leaves its temporary file behind: such files of ours whose process
-// no longer runs go. A file of another user, or of a process that runs, stays.
+// no longer runs go. A file of another user, machine or running process stays.
 void RemoveStaleTemporaries(const std::string &folder)
 {
     DIR *entries = ::opendir(folder.c_str());
@@ -133,7 +166,32 @@ void RemoveStaleTemporaries(const std::string &folder)
     ::closedir(entries);
 }
 
+// A folder is swept at the first save into it in a run: what a crash left there goes, and a save costs
+// the same in a full folder as in an empty one.
+void SweepOnce(const std::string &folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat(folder.c_str(), &info) != 0)
+        return;
+    static std::mutex guard;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    {
+        const std::lock_guard lock(guard);
+        if (!swept.emplace(info.st_dev, info.st_ino).second)
+            return;
+    }
+    RemoveStaleTemporaries(folder);
+}
+
 } // namespace
+
+const std::string &TemporaryFileMachine()
+{
+    static const std::string tag = MakeMachineTag();
+    return tag;
+}
 
 OutputFile::OutputFile(const std::string &fileName)
     : fileName_(fileName)
@@ -147,10 +205,10 @@ OutputFile::OutputFile(const std::string &fileName)
         throw EFCreateError(fileName_, Reason(EISDIR));
     static unsigned counter = 0;
     const std::string folder = FolderOf(target_) + "/";
-    RemoveStaleTemporaries(folder);
+    SweepOnce(folder);
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        // A short hidden name, so that a name at the file system's limit still gets one.
-        temp_ = folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        // A short hidden name of its own, so that a name at the file system's limit still gets one.
+        temp_ = folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + TemporarySuffix();
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
             const int error = errno;

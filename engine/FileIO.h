@@ -25,8 +25,8 @@ private:
 
 // A file written whole or not at all: the bytes go to a new file beside the target, and close()
 // flushes it to disk and puts it in the target's place. Until then, and whenever a step fails, the
-// file that the target names stays as it was, and the new file is removed. New files that saves killed
-// mid-write left in the folder are removed first.
+// file that the target names stays as it was, and the new file is removed. New files that saves of this
+// machine killed mid-write left in the folder are removed at the first save into it in a run.
 class OutputFile
 {
 public:
@@ -44,3 +44,7 @@ private:
     std::string temp_;
     int fd_ = -1;
 };
+
+// What a temporary file's name says of the machine that made it: the host's name and, where the system tells
+// it, its process-id namespace ("" when the host has no name).
+const std::string &TemporaryFileMachine();

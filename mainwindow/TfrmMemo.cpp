@@ -249,14 +249,23 @@ void TfrmMemo::changeEvent(QEvent *event)
         lastFocus_->setFocus();
     if (event->type() == QEvent::EnabledChange && !isEnabled() && QApplication::activeWindow() != this)
         blocker_ = QApplication::activeWindow();
+    // A click on the window while another one has disabled it made it active with nowhere to type: the keyboard
+    // goes back to the window that disabled it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isEnabled())
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow())
+                BlockerForward();
+        });
 }
 
-// A close that reaches the window while another one has disabled it (the title bar's, the tray's) brings that
-// window forward: a question now would open behind it, with the text unsaved.
+// A close that reaches the window while another one has disabled it (the title bar's, the tray's), or an
+// activation, brings that window forward: a question now would open behind it, with the text unsaved.
 bool TfrmMemo::BlockerForward()
 {
     if (isEnabled() || CloseConfirmed || !blocker_ || !blocker_->isVisible())
         return false;
+    if (blocker_->isMinimized())
+        blocker_->showNormal();
     blocker_->raise();
     blocker_->activateWindow();
     return true;
@@ -365,15 +374,11 @@ void TfrmMemo::CursorTimerTimer()
     }
     if (!MemoIdle)
         return;
-    const bool clipboardText = MemoClipboard->HasText();
-    Plakken1->setEnabled(clipboardText);
-    Plakken2->setEnabled(clipboardText);
+    ApplyClipboardRule();
     if (Width() <= 210 || Height() <= 180)
         SetSize(std::max(Width(), 210), std::max(Height(), 180));
     Application->ProcessMessages();
-    const bool hasText = Memo->LinesCount() > 0 || !Memo->Line(0).isEmpty();
-    Verzenden1->setEnabled(hasText);
-    Opslaan1->setEnabled(hasText);
+    ApplyTextRule();
     if (imgBtnStop->isVisible()) {
         StatusBar->Panel(2).setText(QStringLiteral("Line: 0"));
         StatusBar->Panel(3).setText(QStringLiteral("Col: 0"));

@@ -182,6 +182,9 @@ private:
     bool EditEventFilter(QObject *watched, QEvent *event);
     bool SearchBoxGivesUp(QKeyEvent *key) const;
     void ApplySelectionRule();
+    void ApplyTextRule();
+    void ApplyClipboardRule();
+    void EditCommandDone();
     void PlaceTopRow();
     void SetBusy(bool busy);
     void SetMainMenuEnabled(bool enabled);

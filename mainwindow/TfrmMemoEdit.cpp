@@ -54,10 +54,11 @@ void TfrmMemo::ConnectEditHandlers()
     on(Allesselecteren2, &QAction::triggered, [this] { Allesselecteren2Click(); });
     on(imgBtnZoeken, &TImage::clicked, [this] { imgBtnZoekenClick(); });
     on(Afdrukken1, &QAction::triggered, [this] { Afdrukken1Click(); });
-    // After the command has moved the caret (connected after the items' own handlers).
-    for (QAction *item : {Ongedaanmaken1, Ongedaanmaken2, Knippen1, Knippen2, Plakken1, Plakken2, Verwijderen1,
-                          Verwijderen2, Allesselecteren1, Allesselecteren2})
-        on(item, &QAction::triggered, [this] { ShowCaretPos(); });
+    // After the command has acted (connected after the items' own handlers).
+    for (QAction *item :
+         {Ongedaanmaken1, Ongedaanmaken2, Knippen1, Knippen2, Kopieren1, Kopieren2, Plakken1, Plakken2, Verwijderen1,
+          Verwijderen2, Allesselecteren1, Allesselecteren2, Coderen1, Coderen2, Decoderen1, Decoderen2, Sleutels1})
+        on(item, &QAction::triggered, [this] { EditCommandDone(); });
     Memo->OnKeyDone = [this] { Application->Guard([this] { MemoKeyDone(); }); };
     // What the poll keeps current follows the text, the caret and the clipboard, also between inputs.
     Memo->OnChanged = [this] { CursorTimer->Wake(); };
@@ -121,6 +122,33 @@ void TfrmMemo::ApplySelectionRule()
     const bool selection = Memo->SelLength() > 0;
     for (QAction *item : {Knippen1, Kopieren1, Verwijderen1, Knippen2, Kopieren2, Verwijderen2})
         item->setEnabled(selection);
+}
+
+// Save as and Send follow whether the editor holds text.
+void TfrmMemo::ApplyTextRule()
+{
+    const bool hasText = Memo->LinesCount() > 0 || !Memo->Line(0).isEmpty();
+    Verzenden1->setEnabled(hasText);
+    Opslaan1->setEnabled(hasText);
+}
+
+void TfrmMemo::ApplyClipboardRule()
+{
+    const bool clipboardText = MemoClipboard->HasText();
+    Plakken1->setEnabled(clipboardText);
+    Plakken2->setEnabled(clipboardText);
+}
+
+// An Edit shortcut or the Edit menu stops the poll: what the command changed is shown at once, so that the
+// next command (Ctrl+S after Ctrl+V into an empty editor, Copy after Select all) is not refused.
+void TfrmMemo::EditCommandDone()
+{
+    ShowCaretPos();
+    if (!MemoIdle)
+        return;
+    ApplyClipboardRule();
+    ApplyTextRule();
+    ApplySelectionRule();
 }
 
 void TfrmMemo::MemoKeyDown(int key)

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <vector>
 
 namespace FileTypes {
 
@@ -92,8 +93,11 @@ QByteArray Package(const QList<FileType> &types)
         xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(MimeType(type.key).toHtmlEscaped());
         xml += QStringLiteral("    <comment>%1 file</comment>\n").arg(type.extension.mid(1).toUpper().toHtmlEscaped());
         xml += QStringLiteral("    <icon name=\"%1\"/>\n").arg(IconName);
-        // The highest weight: another program's glob for the same extension loses to ours.
+        // The highest weight: another program's glob for the same extension loses to ours. A case-sensitive one
+        // ("*.X") is tried before any other by the readers that know no weights: ours is there too.
         xml += QStringLiteral("    <glob pattern=\"*%1\" weight=\"100\"/>\n").arg(type.extension.toHtmlEscaped());
+        xml += QStringLiteral("    <glob pattern=\"*%1\" weight=\"100\" case-sensitive=\"true\"/>\n")
+                   .arg(type.extension.toUpper().toHtmlEscaped());
         xml += QStringLiteral("  </mime-type>\n");
     }
     return (xml + QStringLiteral("</mime-info>\n")).toUtf8();
@@ -137,6 +141,36 @@ void RemoveIcon()
         folder = QFileInfo(folder).path();
 }
 
+bool IsDesktopName(const QString &name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+               u == u'_';
+    });
+}
+
+// The user's mimeapps.list first, then the lists of the current desktop that exist (gnome-mimeapps.list for
+// XDG_CURRENT_DESKTOP=GNOME), which that desktop reads before it: a default there would win over ours.
+QStringList MimeAppsLists()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStringList lists{config + QStringLiteral("/mimeapps.list")};
+    for (const QString &desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts)) {
+        const QString list = config + u'/' + desktop.toLower() + QStringLiteral("-mimeapps.list");
+        if (IsDesktopName(desktop) && QFileInfo(list).isFile() && !lists.contains(list))
+            lists << list;
+    }
+    return lists;
+}
+
+void Save(MimeAppsList &list)
+{
+    QString error;
+    if (!list.Save(&error))
+        Fail(QFileInfo(list.Path()).fileName(), error);
+}
+
 void Refresh(const QString &tool, const QString &folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -177,15 +211,18 @@ void Publish()
     const QString applications = DataHome() + QStringLiteral("/applications");
     const bool packageChanged = Update(mime + QStringLiteral("/packages/quorvelix.xml"), Package(types));
     bool handlersChanged = false;
-    MimeAppsList list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/mimeapps.list"));
-    for (const FileType &type : types) {
+    for (const FileType &type : types)
         handlersChanged |= Update(applications + u'/' + Handler(type.key), HandlerEntry(type));
-        list.MakeDefault(MimeType(type.key), Handler(type.key));
+    const QStringList lists = MimeAppsLists();
+    for (const QString &path : lists) {
+        MimeAppsList list(path);
+        for (const FileType &type : types)
+            if (path == lists.first())
+                list.MakeDefault(MimeType(type.key), Handler(type.key));
+            else
+                list.SetDefault(MimeType(type.key), Handler(type.key));
+        Save(list);
     }
-    QString error;
-    if (!list.Save(&error))
-        Fail(QStringLiteral("mimeapps.list"), error);
     if (packageChanged || !QFileInfo::exists(mime + QStringLiteral("/mime.cache")))
         Refresh(QStringLiteral("update-mime-database"), mime);
     if (handlersChanged)
@@ -197,8 +234,9 @@ void Unpublish(const QString &program)
     RemoveStoredTypes(program);
     const QString applications = DataHome() + QStringLiteral("/applications");
     const QString pattern = QStringLiteral("quorvelix-*.desktop");
-    MimeAppsList list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/mimeapps.list"));
+    std::vector<MimeAppsList> lists;
+    for (const QString &path : MimeAppsLists())
+        lists.emplace_back(path);
     bool removed = false;
     for (const QString &handler : QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive)) {
         const QString path = applications + u'/' + handler;
@@ -206,12 +244,12 @@ void Unpublish(const QString &program)
         if (exec.isEmpty() || QDir::cleanPath(exec.first()) != QDir::cleanPath(program))
             continue;
         for (const QString &type : DesktopEntry::Read(path, QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts))
-            list.RemoveHandler(type, handler);
+            for (MimeAppsList &list : lists)
+                list.RemoveHandler(type, handler);
         removed |= QFile::remove(path);
     }
-    QString error;
-    if (!list.Save(&error))
-        Fail(QStringLiteral("mimeapps.list"), error);
+    for (MimeAppsList &list : lists)
+        Save(list);
     if (!removed)
         return;
     if (QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive).isEmpty()) {

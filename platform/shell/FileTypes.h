@@ -3,8 +3,9 @@
 #include <QString>
 
 // The file types of the store's HKEY_CLASSES_ROOT as the desktop sees them: a shared-mime-info
-// package, a handler .desktop file per type made default in mimeapps.list, and the program's icon in
-// the icon theme. File managers and GLib read exactly these.
+// package, a handler .desktop file per type made default in mimeapps.list (and in the current desktop's
+// own list, where it has one), and the program's icon in the icon theme. File managers and GLib read
+// exactly these.
 namespace FileTypes {
 
 // The MIME type and the handler's .desktop file name that a type's key (such as "crpfile") gets.
@@ -20,9 +21,9 @@ QString ProgramIcon();
 void Publish();
 
 // Takes back what Publish and the registration wrote for the program file `program`: its types in
-// the classes store, the handlers that start it and their lines in mimeapps.list; the MIME package
+// the classes store, the handlers that start it and their lines in the mimeapps lists; the MIME package
 // and the icon (with the theme folders it leaves empty) go once no handler of ours is left.
-// Throws EInOutError when mimeapps.list cannot be written.
+// Throws EInOutError when a mimeapps list cannot be written.
 void Unpublish(const QString &program);
 
 } // namespace FileTypes

@@ -83,9 +83,14 @@ void MimeAppsList::Set(const QString &group, const QString &key, const QStringLi
         lines_.insert(GroupEnd(group), text);
 }
 
-void MimeAppsList::MakeDefault(const QString &mimeType, const QString &handler)
+void MimeAppsList::SetDefault(const QString &mimeType, const QString &handler)
 {
     Set(Defaults, mimeType, {handler});
+}
+
+void MimeAppsList::MakeDefault(const QString &mimeType, const QString &handler)
+{
+    SetDefault(mimeType, handler);
     QStringList added = List(Find(Added, mimeType));
     added.removeAll(handler);
     added.prepend(handler);

@@ -13,8 +13,12 @@ public:
     // Makes `handler` (a .desktop file name) the default of `mimeType`, first among its added
     // associations, and no longer removed.
     void MakeDefault(const QString &mimeType, const QString &handler);
+    // Makes `handler` the default of `mimeType` and touches nothing else: all that a desktop's own list
+    // (gnome-mimeapps.list) may hold.
+    void SetDefault(const QString &mimeType, const QString &handler);
     // Takes `handler` out of the type's default and added associations; a line left empty goes.
     void RemoveHandler(const QString &mimeType, const QString &handler);
+    const QString &Path() const { return path_; }
     // Writes the file when something changed; false on failure, with `error`.
     bool Save(QString *error);
 

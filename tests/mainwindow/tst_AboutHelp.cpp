@@ -168,6 +168,25 @@ private slots:
         QVERIFY(frmMemo->isEnabled());
     }
 
+    // A click on the disabled main window while About is up made it the active window with nowhere to type:
+    // About comes forward again with the keyboard, and Esc closes it.
+    void activatingTheDisabledMainWindowBringsAboutForward()
+    {
+        frmMemo->Info2Click();
+        ShowActive(info);
+        QVERIFY(!frmMemo->isEnabled());
+        QList<QWindow *> activated;
+        const QMetaObject::Connection watch = connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                                                      [&activated](QWindow *window) { activated << window; });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+        frmMemo->activateWindow(); // the click
+        QTRY_VERIFY(activated.contains(frmMemo->windowHandle()) && info->isActiveWindow());
+        QVERIFY(info->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!info->isVisible());
+        QVERIFY(frmMemo->isEnabled());
+    }
+
     // Once About has closed, typing goes on in the editor.
     void aboutGivesTheFocusBackToTheEditor()
     {

@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -222,32 +221,6 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
         QCOMPARE(frmMemo->windowTitle(), title);
         QVERIFY(!ProgressActive);
-    }
-
-    // A save killed mid-write left its temporary file; the next save beside it takes it away, and
-    // keeps what a running process or another program has there.
-    void staleTemporaryFilesGo()
-    {
-        const pid_t gone = fork();
-        if (gone == 0)
-            _exit(0);
-        QVERIFY(gone > 0 && waitpid(gone, nullptr, 0) == gone);
-        const QString stale = QString(".qv%1-3.tmp").arg(gone);
-        const QString running = QString(".qv%1-900.tmp").arg(getpid());
-        const QStringList others{".qvnotapid-1.tmp", "notes.tmp", ".qv1-1.txt"};
-        for (const QString &file : QStringList{stale, running} + others)
-            WriteFile(dir.filePath(file), QByteArray(200, 't'));
-        const QString name = dir.filePath("after-a-crash.crp");
-        frmMemo->Memo->SetText("typed again");
-        TFileDialog::setNextFileName(name);
-        Click(frmMemo->imgOpslaan);
-        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File saved..."));
-        const QStringList left = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files);
-        QVERIFY2(!left.contains(stale), qPrintable(left.join(' ')));
-        for (const QString &kept : QStringList{running} + others)
-            QVERIFY2(left.contains(kept), qPrintable(kept));
-        for (const QString &file : QStringList{running} + others)
-            QFile::remove(dir.filePath(file));
     }
 
     void saveOntoAFullFileSystem()

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <tuple>
 
@@ -61,6 +63,48 @@ QString Autostart()
 QString MimeAppsList()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
+}
+
+QString MimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/mime";
+}
+
+// Another program's MIME package in the user's database while it lives.
+struct OtherPackage
+{
+    QString path;
+    OtherPackage(const QString &name, const QString &type, const QString &glob)
+        : path(MimeFolder() + "/packages/" + name + ".xml")
+    {
+        Write(path, QStringLiteral("<?xml version=\"1.0\"?>\n<mime-info "
+                                   "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                   "<mime-type type=\"%1\">%2</mime-type>\n</mime-info>\n")
+                        .arg(type, glob)
+                        .toUtf8());
+        QProcess::execute("update-mime-database", {MimeFolder()});
+    }
+    ~OtherPackage()
+    {
+        QFile::remove(path);
+        QProcess::execute("update-mime-database", {MimeFolder()});
+    }
+};
+
+// The type that xdg-mime gives a file outside a known desktop, where it reads the user's database through
+// mimetype(1).
+QString XdgMimeType(const QString &file)
+{
+    QProcess xdg;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *desktop :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        environment.remove(desktop);
+    environment.insert("LC_ALL", "C.UTF-8");
+    xdg.setProcessEnvironment(environment);
+    xdg.start("xdg-mime", {"query", "filetype", file});
+    xdg.waitForFinished(30000);
+    return QString::fromUtf8(xdg.readAllStandardOutput()).trimmed();
 }
 
 // A second main window made as a start makes it, to see what a start reads from the store.
@@ -137,25 +181,101 @@ private slots:
     void anotherProgramsGlobLosesAtTheNextStart()
     {
         QFETCH(int, weight);
-        const QString mime = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/mime";
-        const QString other = mime + "/packages/other-crp.xml";
-        const auto removeOther = qScopeGuard([&] {
-            QFile::remove(other);
-            QProcess::execute("update-mime-database", {mime});
-        });
-        Write(other, QStringLiteral("<?xml version=\"1.0\"?>\n<mime-info "
-                                    "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                    "<mime-type type=\"application/x-other-crp\"><glob pattern=\"*.crp\" "
-                                    "weight=\"%1\"/></mime-type>\n</mime-info>\n")
-                         .arg(weight)
-                         .toUtf8());
-        QCOMPARE(QProcess::execute("update-mime-database", {mime}), 0);
+        const OtherPackage other("other-crp", "application/x-other-crp",
+                                 QString("<glob pattern=\"*.crp\" weight=\"%1\"/>").arg(weight));
         NextStart start({});
         QTemporaryDir files;
         const QString crp = files.filePath("letter.crp");
         Write(crp, "x");
         const QString type = Gio({"info", "-a", "standard::content-type", crp});
         QVERIFY2(type.contains("content-type: application/x-quorvelix-crpfile"), qPrintable(type));
+    }
+
+    // Each extension is the program's in any case, and its upper-case spelling case-sensitively as well, which the
+    // readers that know no weights try before any other.
+    void packageHoldsBothGlobs()
+    {
+        QFile package(MimeFolder() + "/packages/quorvelix.xml");
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&package);
+        QString type;
+        QStringList globs;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == u"mime-type")
+                type = a.value("type").toString();
+            else if (xml.name() == u"glob")
+                globs << QString("%1 %2 %3 %4")
+                             .arg(type, a.value("pattern"), a.value("weight"),
+                                  a.hasAttribute("case-sensitive") ? a.value("case-sensitive") : u"-");
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        globs.sort();
+        QCOMPARE(globs,
+                 QStringList(
+                     {"application/x-quorvelix-crpfile *.CRP 100 true", "application/x-quorvelix-crpfile *.crp 100 -",
+                      "application/x-quorvelix-xfile *.X 100 true", "application/x-quorvelix-xfile *.x 100 -"}));
+    }
+
+    // Another program's package claims *.X case-sensitively; from the program's next start xdg-mime (through
+    // mimetype) and GLib type photos.X as the program's archive again.
+    void anotherProgramsCaseSensitiveGlobLoses()
+    {
+        const OtherPackage other("other-photos", "image/x-other-photos",
+                                 "<glob pattern=\"*.X\" weight=\"90\" case-sensitive=\"true\"/>");
+        QFile::remove(MimeFolder() + "/packages/quorvelix.xml"); // as an older start left it: without *.X
+        QProcess::execute("update-mime-database", {MimeFolder()});
+        QTemporaryDir files;
+        const QString photos = Write(files.filePath("photos.X"), "x");
+        QCOMPARE(XdgMimeType(photos), QString("image/x-other-photos"));
+        NextStart start({});
+        QCOMPARE(XdgMimeType(photos), QString("application/x-quorvelix-xfile"));
+        QCOMPARE(XdgMimeType(Write(files.filePath("letter.CRP"), "x")), QString("application/x-quorvelix-crpfile"));
+        const QString gio = Gio({"info", "-a", "standard::content-type", photos});
+        QVERIFY2(gio.contains("content-type: application/x-quorvelix-xfile"), qPrintable(gio));
+    }
+
+    // The current desktop's own list names another default for the program's types: a start makes the program
+    // the default there too, and leaves the list's other lines be. Without that desktop, its list stays as it is.
+    void theDesktopsOwnListGetsTheDefault()
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString gnome = config + "/gnome-mimeapps.list";
+        const QByteArray others = "[Default Applications]\n"
+                                  "application/x-quorvelix-xfile=other.desktop;\n"
+                                  "application/x-quorvelix-crpfile=other.desktop;\n"
+                                  "text/plain=editor.desktop;\n"
+                                  "image/png=viewer.desktop;\n";
+        Write(gnome, others);
+        const QString handler =
+            Write(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/other.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\n"
+                  "MimeType=application/x-quorvelix-xfile;application/x-quorvelix-crpfile;\n");
+        const auto restore = qScopeGuard([gnome, handler] {
+            qunsetenv("XDG_CURRENT_DESKTOP");
+            QFile::remove(gnome);
+            QFile::remove(handler);
+        });
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        {
+            NextStart start({});
+        }
+        QCOMPARE(Read(gnome), others);
+        qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+        QCOMPARE(DefaultHandler(FileTypes::MimeType("xfile")), QString("other.desktop"));
+        NextStart start({});
+        for (const QString type : {"xfile", "crpfile"})
+            QCOMPARE(DefaultHandler(FileTypes::MimeType(type)), FileTypes::Handler(type));
+        const QByteArray after = Read(gnome);
+        // A desktop's own list holds defaults only (GLib refuses associations there).
+        QCOMPARE(after, QByteArray("[Default Applications]\n"
+                                   "application/x-quorvelix-xfile=quorvelix-xfile.desktop;\n"
+                                   "application/x-quorvelix-crpfile=quorvelix-crpfile.desktop;\n"
+                                   "text/plain=editor.desktop;\n"
+                                   "image/png=viewer.desktop;\n"));
+        QVERIFY(!QFileInfo::exists(config + "/ubuntu-mimeapps.list"));
     }
 
     // A key that holds a path or a line break, or a type that is not the program's, is left alone.

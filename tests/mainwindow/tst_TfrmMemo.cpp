@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
 #include "TfrmCompressie.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -612,6 +614,108 @@ private slots:
         QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), QString("File changed(Save)."));
         QTest::mouseClick(frmMemo->Memo->viewport(), Qt::LeftButton);
         QVERIFY(frmMemo->CursorTimer->isActive());
+    }
+
+    // Whether the command comes by its shortcut, the Edit menu or the editor's popup, the items that follow the
+    // text, the clipboard and the selection are true to them once it has run, though the poll stays stopped.
+    void editCommandLeavesTheItemsTrue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("hasText");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("paste");
+        struct Command
+        {
+            const char *name, *text;
+            bool hasText, selection, paste;
+        };
+        const Command commands[] = {
+            {"paste into the empty editor", "", true, false, true}, {"select all", "some text", true, true, false},
+            {"cut all", "some text", false, false, true},           {"copy all", "some text", true, true, true},
+            {"delete all", "some text", false, false, false},       {"undo the paste", "", false, false, true}};
+        for (const Command &c : commands)
+            for (const char *route : {"shortcut", "menu", "popup"})
+                QTest::addRow("%s, %s", c.name, route)
+                    << QString(c.text) << QString(c.name) << QString(route) << c.hasText << c.selection << c.paste;
+    }
+
+    void editCommandLeavesTheItemsTrue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, command);
+        QFETCH(QString, route);
+        TfrmMemo *const m = frmMemo;
+        m->Memo->SetText(text);
+        m->Memo->setFocus();
+        QGuiApplication::clipboard()->clear();
+        if (command == "paste into the empty editor" || command == "undo the paste")
+            QGuiApplication::clipboard()->setText("pasted text");
+        if (command == "undo the paste") {
+            m->CursorTimerTimer();
+            QTest::keyClick(m->Memo, Qt::Key_V, Qt::ControlModifier);
+        }
+        if (command.endsWith(" all") && command != "select all")
+            m->Memo->SelectAll();
+        m->CursorTimerTimer();
+        m->CursorTimer->stop(); // as an earlier Edit shortcut left it
+        struct Route
+        {
+            QKeySequence keys;
+            QAction *menuItem, *popupItem;
+        };
+        const QHash<QString, Route> routes{
+            {"paste into the empty editor", {QKeySequence::Paste, m->Plakken1, m->Plakken2}},
+            {"select all", {QKeySequence::SelectAll, m->Allesselecteren1, m->Allesselecteren2}},
+            {"cut all", {QKeySequence::Cut, m->Knippen1, m->Knippen2}},
+            {"copy all", {QKeySequence::Copy, m->Kopieren1, m->Kopieren2}},
+            {"delete all", {QKeySequence(Qt::Key_Delete), m->Verwijderen1, m->Verwijderen2}},
+            {"undo the paste", {QKeySequence::Undo, m->Ongedaanmaken1, m->Ongedaanmaken2}}};
+        const Route how = routes.value(command);
+        if (route == "shortcut") {
+            QTest::keySequence(m->Memo, how.keys);
+        } else {
+            QMenu *menu = route == "menu" ? m->Bewerken1 : m->MemoPopUp;
+            QAction *item = route == "menu" ? how.menuItem : how.popupItem;
+            menu->popup(m->Memo->mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY(item->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            QVERIFY(!menu->isVisible());
+        }
+        // The editor's focus back from the popup wants the poll again; it has not run yet.
+        QCOMPARE(m->CursorTimer->isActive(), route == "popup");
+        QFETCH(bool, hasText);
+        QFETCH(bool, selection);
+        QFETCH(bool, paste);
+        QCOMPARE(m->Memo->TextLength() > 0, hasText);
+        QCOMPARE(m->Opslaan1->isEnabled(), hasText);
+        QCOMPARE(m->Verzenden1->isEnabled(), hasText);
+        for (QAction *item : {m->Knippen1, m->Kopieren1, m->Verwijderen1, m->Knippen2, m->Kopieren2, m->Verwijderen2})
+            QVERIFY2(item->isEnabled() == selection, qPrintable(item->text()));
+        QCOMPARE(m->Plakken1->isEnabled(), paste);
+        QCOMPARE(m->Plakken2->isEnabled(), paste);
+    }
+
+    // Pasted into the empty editor, the text can be saved and sent at once by the keyboard.
+    void pasteThenSaveAndSend()
+    {
+        QGuiApplication::clipboard()->setText("pasted text");
+        frmMemo->CursorTimerTimer();
+        frmMemo->Memo->setFocus();
+        QTest::keyClick(frmMemo->Memo, Qt::Key_V, Qt::ControlModifier);
+        TFileDialog::reset();
+        TFileDialog::setNextCancel();
+        QTest::keyClick(frmMemo->Memo, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(TFileDialog::lastShown().Title, QString("Save encryption file..."));
+        QTest::keyClick(frmMemo->Memo, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(Mail->isVisible());
+        Mail->btnAnnuleren->click();
+        QTRY_VERIFY(!Mail->isVisible() && frmMemo->isEnabled());
+        // The offscreen platform keeps the hidden window active; a desktop moves on.
+        frmMemo->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
     }
 
     // BackSpace three times or Del four times, then Ctrl+Z: the whole run comes back; Ctrl+Z again
