@@ -13,7 +13,8 @@ public:
     // Makes `handler` (a .desktop file name) the default of `mimeType`, first among its added
     // associations, and no longer removed.
     void MakeDefault(const QString &mimeType, const QString &handler);
-    // Takes `handler` out of the type's default and added associations; a line left empty goes.
+    // Takes `handler` out of the type's default and added associations; a line left empty goes, and
+    // a group left empty by that.
     void RemoveHandler(const QString &mimeType, const QString &handler);
     // Writes the file when something changed; false on failure, with `error`.
     bool Save(QString *error);
@@ -23,6 +24,7 @@ private:
     qsizetype Find(const QString &group, const QString &key) const;
     QStringList List(qsizetype line) const;
     void Set(const QString &group, const QString &key, const QStringList &handlers);
+    void RemoveLine(qsizetype line);
 
     QString path_;
     QStringList lines_;
