@@ -778,6 +778,36 @@ private slots:
         frmSetup->close();
     }
 
+    // The folder proposed to root, made by another user writable by all with a link to a root-only
+    // file in it: refused at once, the file untouched, nothing written there.
+    void proposedFolderOfAnotherUser()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QCOMPARE(geteuid(), uid_t(0));
+        const QString folder = "/opt/Quorvelix";
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown("/opt/Quorvelix", 4242, 4242), 0);
+        QCOMPARE(::chmod("/opt/Quorvelix", 0777), 0);
+        const QString target = Write(Folder("root-only"), "root only");
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(target, folder + "/quorvelix.svg"));
+        QCOMPARE(::lchown("/opt/Quorvelix/quorvelix.svg", 4242, 4242), 0);
+        ShowSetup();
+        Settings(folder, true, true);
+        QCOMPARE(frmSetup->edtLocatie->text(), folder);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Cannot install into /opt/Quorvelix: it can be changed by other users."));
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QCOMPARE(Read(target), QByteArray("root only"));
+        QCOMPARE(Entries(folder), QStringList{"quorvelix.svg"});
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
     // Desktops built on GLib cannot start a program from such a folder.
     void percentInTheFolderIsRefused()
     {
