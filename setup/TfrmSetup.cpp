@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 TfrmSetup *frmSetup = nullptr;
 
