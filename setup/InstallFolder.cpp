@@ -32,6 +32,10 @@ bool Trusted(const QString &folder, bool installFolder)
     struct stat info
     {
     };
+    // A link's owner may point it elsewhere (in a sticky folder it may replace its own entry).
+    if (::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != 0 &&
+        info.st_uid != ::geteuid())
+        return false;
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return true; // nothing there to trust or distrust; making or writing it fails on its own
     if (info.st_uid != 0 && info.st_uid != ::geteuid())

@@ -733,6 +733,8 @@ private slots:
                                                 << "theirs" << 0755 << 4242;
         QTest::newRow("link to a folder of another user") << "link/Quorvelix"
                                                           << "link/Quorvelix" << 0755 << 4242;
+        QTest::newRow("link of another user") << "theirlink/Quorvelix"
+                                              << "theirlink/Quorvelix" << 0755 << 4242;
     }
     void folderOthersCanChangeIsRefused()
     {
@@ -750,6 +752,12 @@ private slots:
             QVERIFY(QDir().mkpath(Folder("link")));
             QVERIFY(QFile::link(Folder("elsewhere"), path));
             QCOMPARE(::chown(QFile::encodeName(Folder("elsewhere")).constData(), owner, owner), 0);
+        } else if (QTest::currentDataTag() == QLatin1String("link of another user")) {
+            // The folder it leads to is this user's own, but the link's owner may point it elsewhere.
+            QVERIFY(QDir().mkpath(Folder("mine")));
+            QVERIFY(QDir().mkpath(Folder("theirlink")));
+            QVERIFY(QFile::link(Folder("mine"), path));
+            QCOMPARE(::lchown(QFile::encodeName(path).constData(), owner, owner), 0);
         } else {
             QVERIFY(QDir().mkpath(made));
             QCOMPARE(::chmod(QFile::encodeName(made).constData(), mode_t(mode)), 0);
