@@ -4,6 +4,8 @@
 #include "DesktopEntry.h"
 #include "Exceptions.h"
 #include "Forms.h"
+#include "InstallFolder.h"
+#include "StagedFiles.h"
 #include "TMemoryStream.h"
 
 #include <QDir>
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 
 QString DesktopFolder;
 QString StartMenuFolder;
@@ -60,24 +65,20 @@ QString DefaultInstallRoot()
     return DefaultInstallRoot(SystemInstallRoots());
 }
 
-void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName)
+void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files)
 {
-    const QString link = Folder + u'/' + LinkName;
     const QString targetFolder = QFileInfo(Target).path();
     // A new home may have no desktop or applications folder yet.
-    QDir().mkpath(Folder);
+    if (!InstallFolder::MakePath(Folder))
+        throw EFCreateError((Folder + u'/' + LinkName).toStdString(),
+                            QString::fromLocal8Bit(std::strerror(errno)).toStdString());
     const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
                                      {QStringLiteral("Name"), QStringLiteral("Quorvelix")},
                                      {QStringLiteral("Exec"), DesktopEntry::ExecLine({Target})},
                                      {QStringLiteral("Path"), targetFolder},
                                      {QStringLiteral("Icon"), targetFolder + u'/' + InstallFiles::Icon},
                                      {QStringLiteral("Terminal"), QStringLiteral("false")}};
-    QString error;
-    if (!DesktopEntry::Write(link, keys, &error))
-        throw EFCreateError(link.toStdString(), error.toStdString());
-    // Desktops start only launchers that may be executed.
-    QFile(link).setPermissions(QFile(link).permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
-                               QFile::ExeOther);
+    Files.Stage(Folder + u'/' + LinkName, DesktopEntry::Text(keys), InstallFiles::FileMode);
 }
 
 void LoadRCDataToStream(const QString &Name, TMemoryStream &Stream)

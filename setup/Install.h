@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class StagedFiles;
 class TMemoryStream;
 
 // The desktop's folders for the launchers, read each time the setup window shows.
@@ -17,6 +18,9 @@ inline const QString Program = QStringLiteral("quorvelix");
 inline const QString Library = QStringLiteral("libqtintf.so");
 inline const QString Icon = QStringLiteral("quorvelix.svg");
 inline const QString Link = QStringLiteral("Quorvelix.desktop");
+// The modes they get, whatever the umask: only the program is executable.
+constexpr unsigned ProgramMode = 0755;
+constexpr unsigned FileMode = 0644;
 } // namespace InstallFiles
 
 // Where the install folder may go: the folders tried in the first step (the last that qualifies
@@ -36,8 +40,9 @@ QString DefaultInstallRoot(const InstallRoots &roots);
 QString DefaultInstallRoot();
 
 // Writes a desktop launcher Folder/LinkName that starts Target in Target's folder with the icon
-// installed beside it. Throws EFCreateError when it cannot be written.
-void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName);
+// installed beside it, new beside its place, so that it takes that place with Files' other files.
+// Throws EFCreateError when it cannot be written.
+void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files);
 
 // Replaces Stream's content by the carried resource Name (any case) and rewinds it; a missing
 // resource leaves it empty.

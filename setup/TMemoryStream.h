@@ -13,9 +13,6 @@ public:
     qint64 Position() const { return position_; }
     qint64 Size() const { return data_.size(); }
     const QByteArray &Memory() const { return data_; }
-    // Creates or replaces the file with the whole stream. The old file stays until the new one is
-    // complete. Throws EFCreateError with the system's reason.
-    void SaveToFile(const QString &FileName) const;
 
 private:
     QByteArray data_;

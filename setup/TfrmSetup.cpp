@@ -3,7 +3,9 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Install.h"
+#include "InstallFolder.h"
 #include "Registry.h"
+#include "StagedFiles.h"
 #include "TDlgLocatie.h"
 #include "TMemoryStream.h"
 #include "TfrmVoorbeeld.h"
@@ -15,7 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 TfrmSetup *frmSetup = nullptr;
 
@@ -23,10 +24,6 @@ namespace {
 
 const QString ShellFolders = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 const QString Section = QStringLiteral("Quorvelix");
-
-constexpr QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                          QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
-                                          QFile::ReadOther | QFile::ExeOther;
 
 } // namespace
 
@@ -82,18 +79,9 @@ void TfrmSetup::btnVolgendeClick()
         edtLocatie->setText(DefaultInstallRoot() + QStringLiteral("/Quorvelix"));
         return;
     }
-    // Launchers and records hold full paths: "~" is the home folder, any other relative path is
-    // asked again.
-    QString Folder = edtLocatie->text();
-    if (Folder == QLatin1String("~") || Folder.startsWith(QLatin1String("~/")))
-        Folder = QDir::homePath() + Folder.mid(1);
-    if (Folder.isEmpty() || QDir::isRelativePath(Folder)) {
-        MessageDlg(QStringLiteral("Please type the full path of the folder (starting with / or ~)."), mtError, {mbOK},
-                   0);
+    const QString Folder = TakeFolder();
+    if (Folder.isEmpty())
         return;
-    }
-    Folder = QDir::cleanPath(Folder);
-    edtLocatie->setText(Folder);
     pnlInstellingen->hide();
     btnVolgende->setEnabled(false);
     // A folder chosen while the install runs does not change it.
@@ -104,7 +92,7 @@ void TfrmSetup::btnVolgendeClick()
             return;
         }
         // One level; a folder that cannot be made is told with the system's reason, on this step.
-        if (::mkdir(QFile::encodeName(Folder).constData(), 0777) != 0) {
+        if (!InstallFolder::Make(Folder)) {
             const QString reason = QString::fromLocal8Bit(std::strerror(errno));
             MessageDlg(QStringLiteral("Cannot create folder %1: %2").arg(Folder, reason), mtError, {mbOK}, 0);
             StayOnSettings();
@@ -115,63 +103,81 @@ void TfrmSetup::btnVolgendeClick()
     Install(Folder);
 }
 
+// The folder as typed, made a full path; empty, after telling why, when it cannot take the install.
+QString TfrmSetup::TakeFolder()
+{
+    // Launchers and records hold full paths: "~" is the home folder, any other relative path is
+    // asked again.
+    QString Folder = edtLocatie->text();
+    if (Folder == QLatin1String("~") || Folder.startsWith(QLatin1String("~/")))
+        Folder = QDir::homePath() + Folder.mid(1);
+    QString refused;
+    if (Folder.isEmpty() || QDir::isRelativePath(Folder))
+        refused = QStringLiteral("Please type the full path of the folder (starting with / or ~).");
+    else if (Folder.contains(u'%'))
+        refused = QStringLiteral("Please choose a folder without \"%\" in its path: desktops built on GLib cannot "
+                                 "start a program from such a folder.");
+    if (!refused.isEmpty()) {
+        MessageDlg(refused, mtError, {mbOK}, 0);
+        return {};
+    }
+    Folder = QDir::cleanPath(Folder);
+    edtLocatie->setText(Folder);
+    // Another user could swap the installed files, or add a library that the program would load.
+    const QString changeable = InstallFolder::ChangeableByOthers(Folder);
+    if (!changeable.isEmpty()) {
+        const QString which = changeable == Folder ? QStringLiteral("it") : QStringLiteral("the folder ") + changeable;
+        MessageDlg(QStringLiteral("Cannot install into %1: %2 can be changed by other users.").arg(Folder, which),
+                   mtError, {mbOK}, 0);
+        return {};
+    }
+    return Folder;
+}
+
 void TfrmSetup::StayOnSettings()
 {
     pnlInstellingen->show();
     btnVolgende->setEnabled(true);
 }
 
-void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName)
+void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName, StagedFiles &Files)
 {
     repaint();
     Application->ProcessMessages();
     LoadRCDataToStream(Name, Stream);
-    Stream.SaveToFile(FileName);
+    const bool program = QFileInfo(FileName).fileName() == InstallFiles::Program;
+    Files.Stage(FileName, Stream.Memory(), program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
 }
 
+// All or nothing: the files and launchers are written beside their places and take them together,
+// and a step that fails puts back what was there before (the records, an earlier install's files)
+// and takes away the folder that Setup made for them.
 void TfrmSetup::Install(const QString &Folder)
 {
     const QString program = Folder + u'/' + InstallFiles::Program;
-    WriteFiles(Folder);
-    TRegIniFile software(QStringLiteral("Software"));
-    software.WriteString(Section, QStringLiteral("ProgramsFile"), program);
-    if (chkDesktop->isChecked()) {
-        MakeShellLink(program, DesktopFolder, InstallFiles::Link);
-        software.WriteString(Section, QStringLiteral("DesktopFile"), DesktopFolder + u'/' + InstallFiles::Link);
-    }
-    if (ChkStartMenu->isChecked()) {
-        MakeShellLink(program, StartMenuFolder, InstallFiles::Link);
-        software.WriteString(Section, QStringLiteral("StartMenuFile"), StartMenuFolder + u'/' + InstallFiles::Link);
-    }
-    MessageDlg(QStringLiteral("Installation completed."), mtInformation, {mbOK}, 0);
-    close();
-}
-
-// The three files, or none: a file that cannot be written takes those written before it away again
-// (and the folder that Setup made for them), so that nothing is left that Uninstall cannot find.
-void TfrmSetup::WriteFiles(const QString &Folder)
-{
-    QStringList written;
+    StagedFiles files;
     try {
         TMemoryStream Stream;
-        for (const auto &[resource, name] :
-             {std::pair{"Quorvelix", InstallFiles::Program}, std::pair{"QTintf", InstallFiles::Library},
-              std::pair{"Icon", InstallFiles::Icon}}) {
-            const QString file = Folder + u'/' + name;
-            WriteCarried(Stream, QLatin1String(resource), file);
-            written << file;
-            // The launchers show the program's icon from beside it, as a shell link shows its target's.
-            if (name != InstallFiles::Icon)
-                QFile::setPermissions(file, Executable);
-        }
+        WriteCarried(Stream, QStringLiteral("Quorvelix"), program, files);
+        WriteCarried(Stream, QStringLiteral("QTintf"), Folder + u'/' + InstallFiles::Library, files);
+        // The launchers show the program's icon from beside it, as a shell link shows its target's.
+        WriteCarried(Stream, QStringLiteral("Icon"), Folder + u'/' + InstallFiles::Icon, files);
+        if (chkDesktop->isChecked())
+            MakeShellLink(program, DesktopFolder, InstallFiles::Link, files);
+        if (ChkStartMenu->isChecked())
+            MakeShellLink(program, StartMenuFolder, InstallFiles::Link, files);
+        files.Commit();
+        WriteRecords(program);
     } catch (...) {
-        for (const QString &file : written)
-            QFile::remove(file);
+        files.Rollback();
         if (createdFolder_ == Folder)
             QDir().rmdir(Folder);
         StayOnSettings();
         throw;
     }
+    files.Finish();
+    MessageDlg(QStringLiteral("Installation completed."), mtInformation, {mbOK}, 0);
+    close();
 }
 
 void TfrmSetup::btnAnnulerenClick()

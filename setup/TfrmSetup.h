@@ -4,6 +4,7 @@
 
 #include "TForm.h"
 
+class StagedFiles;
 class TMemoryStream;
 
 // Setup's main window: the install folder and the launchers in two steps of Next, the install,
@@ -29,10 +30,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString TakeFolder();
     void Install(const QString &Folder);
-    void WriteFiles(const QString &Folder);
     void StayOnSettings();
-    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName);
+    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName, StagedFiles &Files);
+    void WriteRecords(const QString &program);
     void Uninstall();
 
     // The install folder that Setup made itself, taken away again when its files fail.

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,13 +25,17 @@ const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVers
 const QStringList Records{QStringLiteral("StartMenuFile"), QStringLiteral("DesktopFile"),
                           QStringLiteral("ProgramsFile")};
 
-// Removes the file when there is one; what cannot be removed is added to `failures` with the
-// system's reason.
+// Removes the file when there is one, a link itself and never what it points to; what cannot be
+// removed is added to `failures` with the system's reason.
 bool Remove(const QString &path, QStringList &failures)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
         return true;
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
+    if (::unlink(name.constData()) == 0)
         return true;
     failures << QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
@@ -49,13 +54,38 @@ void RemoveEmptyStoreFiles()
     QDir().rmdir(QFileInfo(store).path());
 }
 
+// Whether a process runs the program file (also one that a later install replaced). Another user's
+// processes are seen only by root.
+bool Runs(const QString &program)
+{
+    const QString file = QFileInfo(program).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    const QString replaced = file + QStringLiteral(" (deleted)");
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+        if (exe == file || exe == replaced)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void TfrmSetup::btnUninstallClick()
 {
     if (MessageDlg(QStringLiteral("Are you sure you want to remove Quorvelix?, \r   Make sure Quorvelix is closed"),
-                   mtConfirmation, {mbYes, mbNo}, 0) == mrYes)
-        Uninstall();
+                   mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+        close();
+        return;
+    }
+    // A running program would write its settings, autostart entry and icon back after them.
+    if (Runs(TRegIniFile(QStringLiteral("Software")).ReadString(Section, QStringLiteral("ProgramsFile"), QString()))) {
+        MessageDlg(QStringLiteral("Quorvelix is running. Please close it first, then choose Uninstall again."),
+                   mtWarning, {mbOK}, 0);
+        return;
+    }
+    Uninstall();
     close();
 }
 
@@ -85,15 +115,26 @@ void TfrmSetup::Uninstall()
     for (auto record = kept.cbegin(); record != kept.cend(); ++record)
         software.WriteString(Section, record.key(), record.value());
     TRegIniFile(RunKey).DeleteKey(QString(), QStringLiteral("Quorvelix"));
-    // No password stored, or no store to ask: nothing to report, as with the files.
-    SecretStore::Remove(QStringLiteral("InPassword"));
+    // No password stored, or no store to ask: nothing to report. A store that keeps it (locked, or
+    // refusing) is told.
+    const bool passwordKept = SecretStore::Available() &&
+                              SecretStore::Remove(QStringLiteral("InPassword")) == SecretStore::Status::Unavailable;
     if (!program.isEmpty())
         FileTypes::Unpublish(published);
     RemoveEmptyStoreFiles();
-    if (!failures.isEmpty()) {
-        MessageDlg(QStringLiteral("Quorvelix could not be removed completely; these files stay:\n") +
-                       failures.join(u'\n'),
-                   mtError, {mbOK}, 0);
+    const QString password =
+        QStringLiteral("The POP3 password stays in the desktop's secret store (Quorvelix, InPassword): the store "
+                       "was not unlocked or refused to remove it.");
+    if (!failures.isEmpty() || passwordKept) {
+        QStringList told;
+        if (!failures.isEmpty())
+            told << QStringLiteral("Quorvelix could not be removed completely; these files stay:\n") +
+                        failures.join(u'\n');
+        else
+            told << QStringLiteral("Quorvelix could not be removed completely.");
+        if (passwordKept)
+            told << password;
+        MessageDlg(told.join(QStringLiteral("\n\n")), mtError, {mbOK}, 0);
         return;
     }
     MessageDlg(QStringLiteral("Quorvelix removed.. ;-("), mtInformation, {mbOK}, 0);

@@ -148,13 +148,19 @@ QStringList SplitCommandLine(const QString &commandLine)
     return arguments;
 }
 
+QByteArray Text(const Keys &keys)
+{
+    QByteArray text = "[Desktop Entry]\n";
+    for (const auto &[key, value] : keys)
+        text += key.toUtf8() + '=' + (key == QLatin1String("Exec") ? value : EscapeValue(value)).toUtf8() + '\n';
+    return text;
+}
+
 bool Write(const QString &path, const Keys &keys, QString *error)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        QByteArray text = "[Desktop Entry]\n";
-        for (const auto &[key, value] : keys)
-            text += key.toUtf8() + '=' + (key == QLatin1String("Exec") ? value : EscapeValue(value)).toUtf8() + '\n';
+        const QByteArray text = Text(keys);
         if (file.write(text) == text.size() && file.commit())
             return true;
     }

@@ -22,6 +22,8 @@ QStringList SplitExecLine(const QString &value);
 QStringList SplitCommandLine(const QString &commandLine);
 
 using Keys = QList<QPair<QString, QString>>;
+// The file's text: the one group [Desktop Entry] and these keys, values escaped.
+QByteArray Text(const Keys &keys);
 // Writes a file with the one group [Desktop Entry] and these keys; values are escaped here. Writes
 // through a temporary file, so a failed write leaves the old file; false on failure, with `error`.
 bool Write(const QString &path, const Keys &keys, QString *error = nullptr);

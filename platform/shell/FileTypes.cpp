@@ -171,6 +171,21 @@ void Save(MimeAppsList &list)
         Fail(QFileInfo(list.Path()).fileName(), error);
 }
 
+// Whether a handler of our types is left (another install's): another file that happens to share
+// the name's prefix is not ours.
+bool HandlersLeft(const QString &applications)
+{
+    const QString prefix = MimeType(QString());
+    for (const QString &handler :
+         QDir(applications).entryList({QStringLiteral("quorvelix-*.desktop")}, QDir::Files | QDir::CaseSensitive)) {
+        const QString types = DesktopEntry::Read(applications + u'/' + handler, QStringLiteral("MimeType"));
+        for (const QString &type : types.split(u';', Qt::SkipEmptyParts))
+            if (type.startsWith(prefix))
+                return true;
+    }
+    return false;
+}
+
 void Refresh(const QString &tool, const QString &folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -252,7 +267,7 @@ void Unpublish(const QString &program)
         Save(list);
     if (!removed)
         return;
-    if (QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive).isEmpty()) {
+    if (!HandlersLeft(applications)) {
         const QString mime = DataHome() + QStringLiteral("/mime");
         if (QFile::remove(mime + QStringLiteral("/packages/quorvelix.xml")))
             Refresh(QStringLiteral("update-mime-database"), mime);

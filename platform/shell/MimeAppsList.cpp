@@ -76,11 +76,31 @@ void MimeAppsList::Set(const QString &group, const QString &key, const QStringLi
         return;
     changed_ = true;
     if (line >= 0 && handlers.isEmpty())
-        lines_.removeAt(line);
+        RemoveLine(line);
     else if (line >= 0)
         lines_[line] = text;
     else if (!handlers.isEmpty())
         lines_.insert(GroupEnd(group), text);
+}
+
+// A group that loses its last line goes with it, blank lines and all.
+void MimeAppsList::RemoveLine(qsizetype line)
+{
+    lines_.removeAt(line);
+    qsizetype start = line;
+    while (start > 0 && !IsGroup(lines_[start - 1]))
+        --start;
+    qsizetype end = line;
+    while (end < lines_.size() && !IsGroup(lines_[end]))
+        ++end;
+    for (qsizetype i = start; i < end; ++i)
+        if (!lines_[i].trimmed().isEmpty())
+            return;
+    if (start == 0)
+        return; // lines before the first group are no group's
+    lines_.remove(start - 1, end - start + 1);
+    while (!lines_.isEmpty() && lines_.last().trimmed().isEmpty())
+        lines_.removeLast();
 }
 
 void MimeAppsList::SetDefault(const QString &mimeType, const QString &handler)
@@ -113,6 +133,12 @@ bool MimeAppsList::Save(QString *error)
 {
     if (!changed_)
         return true;
+    // A list that held only our lines goes.
+    if (lines_.isEmpty()) {
+        changed_ = false;
+        if (QFile::remove(path_) || !QFile::exists(path_))
+            return true;
+    }
     QSaveFile file(path_);
     const QByteArray text = (lines_.join(u'\n') + u'\n').toUtf8();
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {

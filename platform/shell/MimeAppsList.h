@@ -16,7 +16,8 @@ public:
     // Makes `handler` the default of `mimeType` and touches nothing else: all that a desktop's own list
     // (gnome-mimeapps.list) may hold.
     void SetDefault(const QString &mimeType, const QString &handler);
-    // Takes `handler` out of the type's default and added associations; a line left empty goes.
+    // Takes `handler` out of the type's default and added associations; a line left empty goes, and
+    // a group left empty by that.
     void RemoveHandler(const QString &mimeType, const QString &handler);
     const QString &Path() const { return path_; }
     // Writes the file when something changed; false on failure, with `error`.
@@ -27,6 +28,7 @@ private:
     qsizetype Find(const QString &group, const QString &key) const;
     QStringList List(qsizetype line) const;
     void Set(const QString &group, const QString &key, const QStringList &handlers);
+    void RemoveLine(qsizetype line);
 
     QString path_;
     QStringList lines_;

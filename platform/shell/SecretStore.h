@@ -15,6 +15,10 @@ enum class Status { Done, NotFound, Unavailable };
 // The secret filed under `key` for this program.
 Status Read(const QString &key, QString &secret);
 Status Write(const QString &key, const QString &secret);
+// Unlocks the store first when the secret is locked away (the store may ask the user); Unavailable
+// also when the secret is still there afterwards.
 Status Remove(const QString &key);
+// Whether a store runs on the session bus, or the bus can start one.
+bool Available();
 
 } // namespace SecretStore

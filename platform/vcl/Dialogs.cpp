@@ -3,9 +3,11 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +97,21 @@ void KeepAboveOwner(QWidget *dialog)
 
 namespace {
 
+// At least as wide as its title, which the title bar would cut short otherwise; the bar adds the
+// window's icon and buttons around it, in a bold face on most desktops.
+void FitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     if (qEnvironmentVariableIsSet("QUORVELIX_NO_MODAL")) {
@@ -111,6 +128,7 @@ int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
                 box.addButton(info.standard);
         hasCancel = hasCancel || b == mbCancel;
     }
+    FitTitle(box);
     box.exec();
     auto *clicked = box.clickedButton();
     for (const ButtonInfo &info : Buttons)

@@ -7,7 +7,10 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir -m 700 "$dir/data" "$dir/run"
 status=0
-dbus-run-session -- bash -c '
+# The keyring's own prompts (unlock a locked keyring) never show on the test's display: with no display
+# they are dismissed at once. CMD gets the display back.
+env -u DISPLAY -u WAYLAND_DISPLAY QUORVELIX_DISPLAY="${DISPLAY-}" QUORVELIX_WAYLAND_DISPLAY="${WAYLAND_DISPLAY-}" \
+    dbus-run-session -- bash -c '
     set -euo pipefail
     # Only the daemon sees these folders; CMD keeps its own environment.
     head -c 24 /dev/urandom | base64 | tr -d "\n" |
@@ -16,10 +19,13 @@ dbus-run-session -- bash -c '
     # a second, locked keyring.
     for ((i = 0; i < 250; i++)); do
         dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | LC_ALL=C grep -q true && exec "$@"
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | LC_ALL=C grep -q true && break
         sleep 0.02
     done
-    echo "with-keyring: gnome-keyring did not appear on the bus" >&2
-    exit 1
+    ((i < 250)) || { echo "with-keyring: gnome-keyring did not appear on the bus" >&2; exit 1; }
+    [[ -z $QUORVELIX_DISPLAY ]] || export DISPLAY=$QUORVELIX_DISPLAY
+    [[ -z $QUORVELIX_WAYLAND_DISPLAY ]] || export WAYLAND_DISPLAY=$QUORVELIX_WAYLAND_DISPLAY
+    unset QUORVELIX_DISPLAY QUORVELIX_WAYLAND_DISPLAY
+    exec "$@"
 ' "$dir" "$@" || status=$?
 exit $status

@@ -129,6 +129,27 @@ private slots:
         QVERIFY(again.Save(&error));
         QCOMPARE(Read(path), before);
     }
+
+    // A group that our removal empties goes; another program's lines and groups stay, and a list that
+    // held only ours goes whole.
+    void mimeAppsListDropsTheGroupsItEmpties()
+    {
+        const QString path = Home("config/mimeapps.list");
+        Write(path, "[Default Applications]\ntext/plain=gedit.desktop;\napplication/x-q=q.desktop;\n\n"
+                    "[Added Associations]\napplication/x-q=q.desktop;\n\n[Removed Associations]\n");
+        MimeAppsList list(path);
+        list.RemoveHandler("application/x-q", "q.desktop");
+        QString error;
+        QVERIFY(list.Save(&error));
+        QCOMPARE(QString::fromUtf8(Read(path)),
+                 QString("[Default Applications]\ntext/plain=gedit.desktop;\n\n[Removed Associations]\n"));
+        Write(path,
+              "[Default Applications]\napplication/x-q=q.desktop;\n[Added Associations]\napplication/x-q=q.desktop;\n");
+        MimeAppsList ours(path);
+        ours.RemoveHandler("application/x-q", "q.desktop");
+        QVERIFY(ours.Save(&error));
+        QVERIFY(!QFileInfo::exists(path));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -11,11 +11,17 @@
 #include "TfrmSetup.h"
 #include "TfrmVoorbeeld.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,9 +55,32 @@ QString MimeAppsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
 }
 
-bool IsExecutable(const QString &path)
+// The file's own mode, of a link itself.
+mode_t Mode(const QString &path)
 {
-    return QFileInfo(path).permissions() & QFile::ExeOwner;
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+bool IsLink(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Everything in the folder, hidden files too.
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // The windows as a new start of Setup has them.
@@ -119,7 +148,7 @@ void CheckLauncher(const QString &link, const QString &folder)
     QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(link, "Exec")), QStringList{folder + "/quorvelix"});
     QCOMPARE(DesktopEntry::Read(link, "Path"), folder);
     QCOMPARE(DesktopEntry::Read(link, "Icon"), folder + "/quorvelix.svg");
-    QVERIFY(IsExecutable(link));
+    QCOMPARE(Mode(link), mode_t(0644));
     const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validate.isEmpty()) {
         QProcess process;
@@ -131,12 +160,11 @@ void CheckLauncher(const QString &link, const QString &folder)
 
 // Starts the program as the launcher says and waits until it has come up: its first start publishes
 // its file types into the test's home.
-void StartFromLauncher(const QString &link)
+void StartProgram(const QString &link, QProcess &program)
 {
     const QStringList command = DesktopEntry::SplitExecLine(DesktopEntry::Read(link, "Exec"));
     QVERIFY(!command.isEmpty());
     const QString handler = DataHome() + "/applications/" + FileTypes::Handler("crpfile");
-    QProcess program;
     program.setWorkingDirectory(DesktopEntry::Read(link, "Path"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -152,12 +180,17 @@ void StartFromLauncher(const QString &link)
                list.contains(FileTypes::Handler("xfile").toUtf8());
     };
     QTRY_VERIFY_WITH_TIMEOUT(published() || program.state() == QProcess::NotRunning, 30000);
-    const bool cameUp = program.state() == QProcess::Running;
-    program.kill();
-    program.waitForFinished(5000);
-    QVERIFY2(cameUp, "the installed program ended at its start");
+    QVERIFY2(program.state() == QProcess::Running, "the installed program ended at its start");
     QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(handler, "Exec")).value(0),
              QFileInfo(command.first()).canonicalFilePath());
+}
+
+void StartFromLauncher(const QString &link)
+{
+    QProcess program;
+    StartProgram(link, program);
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 QStringList HomeFiles(const QString &folder)
@@ -181,6 +214,8 @@ class TestSetup : public QObject
 private slots:
     void initTestCase()
     {
+        // The test's own folders as a user's usual umask makes them: not writable by the group.
+        ::umask(022);
         QCOMPARE(frmSetup->windowTitle(), QString("Quorvelix(Installatie)"));
         QVERIFY(frmSetup->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(frmSetup->Image1->size(), QSize(320, 200));
@@ -207,7 +242,7 @@ private slots:
         QTest::newRow("new folder, both launchers") << "new/Quorvelix" << false << true << true;
         QTest::newRow("existing folder, no launcher") << "existing" << true << false << false;
         QTest::newRow("desktop only") << "desktop-only" << false << true << false;
-        QTest::newRow("space and quote in the name") << "My \"Programs\" 100%/Quorvelix" << false << true << true;
+        QTest::newRow("space and quote in the name") << "My \"Programs\" 100/Quorvelix" << false << true << true;
     }
     void installWritesTheFilesLaunchersAndRecords()
     {
@@ -222,7 +257,7 @@ private slots:
         QCOMPARE(Read(folder + "/quorvelix"), Read(QUORVELIX_PROGRAM));
         QCOMPARE(Read(folder + "/libqtintf.so"), Read(QUORVELIX_LIBRARY));
         QCOMPARE(Read(folder + "/quorvelix.svg"), Read(QUORVELIX_ICON));
-        QVERIFY(IsExecutable(folder + "/quorvelix"));
+        QCOMPARE(Mode(folder + "/quorvelix"), mode_t(0755));
         QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
         QCOMPARE(Record("DesktopFile"), desktop ? DesktopLink() : QString("<none>"));
         QCOMPARE(Record("StartMenuFile"), startMenu ? MenuLink() : QString("<none>"));
@@ -369,9 +404,10 @@ private slots:
         QVERIFY2(MessageDlg::lastText().startsWith("Cannot create file " + MenuLink() + ": "),
                  qPrintable(MessageDlg::lastText()));
         QVERIFY(frmSetup->isVisible());
-        QVERIFY(frmSetup->btnVolgende->isEnabled());
-        // What was written before stays.
-        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        // Nothing of the install stays: the folder that Setup made goes with its files.
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
         QCOMPARE(Record("StartMenuFile"), QString("<none>"));
     }
 
@@ -481,6 +517,9 @@ private slots:
         QVERIFY(mimeApps.open(QIODevice::Append));
         mimeApps.write("[Default Applications]\ntext/plain=editor.desktop;\n");
         mimeApps.close();
+        // A file that only shares the handlers' prefix is not the program's.
+        const QString other = DataHome() + "/applications/quorvelix-other.desktop";
+        QVERIFY(DesktopEntry::Write(other, {{"Type", "Application"}, {"Name", "Other"}, {"Exec", "other"}}));
 
         Uninstall(mrYes);
         QCOMPARE(HomeFiles(folder), QStringList{"notes.txt"});
@@ -496,6 +535,9 @@ private slots:
         const QByteArray defaults = Read(MimeAppsPath());
         QVERIFY2(!defaults.contains("quorvelix"), defaults.constData());
         QVERIFY(defaults.contains("text/plain=editor.desktop;"));
+        QVERIFY2(!defaults.contains("[Added Associations]"), defaults.constData());
+        QVERIFY(QFileInfo::exists(other));
+        QFile::remove(other);
         if (hasStore) {
             QString secret;
             QCOMPARE(SecretStore::Read("InPassword", secret), SecretStore::Status::NotFound);
@@ -667,6 +709,309 @@ private slots:
         QVERIFY(frmVoorbeeld->CloseTimer->remainingTime() <= left);
         QTRY_VERIFY_WITH_TIMEOUT(!frmVoorbeeld->isVisible(), 6000);
         QVERIFY(frmVoorbeeld->CloseTimer->isActive());
+    }
+
+    // A folder that another user may change is refused on the settings step, before anything is
+    // asked or written: that user could swap the files or add a library that the program loads.
+    void folderOthersCanChangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("changeable"); // what the box names; empty: the install goes on
+        QTest::addColumn<int>("mode");           // of the folder that others may change
+        QTest::addColumn<int>("owner");          // its owner; -1 this user
+        QTest::newRow("folder writable by all") << "all/Quorvelix"
+                                                << "all/Quorvelix" << 0777 << -1;
+        QTest::newRow("parent writable by all") << "parent/Quorvelix"
+                                                << "parent" << 0777 << -1;
+        QTest::newRow("parent writable by its group") << "group/Quorvelix"
+                                                      << "group" << 0775 << -1;
+        QTest::newRow("sticky parent writable by all") << "sticky/Quorvelix"
+                                                       << "" << 01777 << -1;
+        QTest::newRow("folder of another user") << "other/Quorvelix"
+                                                << "other/Quorvelix" << 0755 << 4242;
+        QTest::newRow("parent of another user") << "theirs/Quorvelix"
+                                                << "theirs" << 0755 << 4242;
+        QTest::newRow("link to a folder of another user") << "link/Quorvelix"
+                                                          << "link/Quorvelix" << 0755 << 4242;
+        QTest::newRow("link of another user") << "theirlink/Quorvelix"
+                                              << "theirlink/Quorvelix" << 0755 << 4242;
+    }
+    void folderOthersCanChangeIsRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, changeable);
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        if (owner >= 0 && geteuid() != 0)
+            QSKIP("a folder of another user is made by root");
+        const QString path = Folder(folder);
+        const QString refused = changeable.isEmpty() ? QString() : Folder(changeable);
+        const QString made = refused.isEmpty() ? Folder(QFileInfo(folder).path()) : refused;
+        if (QTest::currentDataTag() == QLatin1String("link to a folder of another user")) {
+            QVERIFY(QDir().mkpath(Folder("elsewhere")));
+            QVERIFY(QDir().mkpath(Folder("link")));
+            QVERIFY(QFile::link(Folder("elsewhere"), path));
+            QCOMPARE(::chown(QFile::encodeName(Folder("elsewhere")).constData(), owner, owner), 0);
+        } else if (QTest::currentDataTag() == QLatin1String("link of another user")) {
+            // The folder it leads to is this user's own, but the link's owner may point it elsewhere.
+            QVERIFY(QDir().mkpath(Folder("mine")));
+            QVERIFY(QDir().mkpath(Folder("theirlink")));
+            QVERIFY(QFile::link(Folder("mine"), path));
+            QCOMPARE(::lchown(QFile::encodeName(path).constData(), owner, owner), 0);
+        } else {
+            QVERIFY(QDir().mkpath(made));
+            QCOMPARE(::chmod(QFile::encodeName(made).constData(), mode_t(mode)), 0);
+            if (owner >= 0)
+                QCOMPARE(::chown(QFile::encodeName(made).constData(), owner, owner), 0);
+        }
+        ShowSetup();
+        Settings(path, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        if (refused.isEmpty())
+            MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        if (refused.isEmpty()) {
+            QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+            QCOMPARE(Mode(path), mode_t(0755));
+            return;
+        }
+        const QString which = refused == path ? QString("it") : "the folder " + refused;
+        QCOMPARE(MessageDlg::lastText(),
+                 "Cannot install into " + path + ": " + which + " can be changed by other users.");
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        QCOMPARE(Entries(path), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // The folder proposed to root, made by another user writable by all with a link to a root-only
+    // file in it: refused at once, the file untouched, nothing written there.
+    void proposedFolderOfAnotherUser()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QCOMPARE(geteuid(), uid_t(0));
+        const QString folder = "/opt/Quorvelix";
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown("/opt/Quorvelix", 4242, 4242), 0);
+        QCOMPARE(::chmod("/opt/Quorvelix", 0777), 0);
+        const QString target = Write(Folder("root-only"), "root only");
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(target, folder + "/quorvelix.svg"));
+        QCOMPARE(::lchown("/opt/Quorvelix/quorvelix.svg", 4242, 4242), 0);
+        ShowSetup();
+        Settings(folder, true, true);
+        QCOMPARE(frmSetup->edtLocatie->text(), folder);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Cannot install into /opt/Quorvelix: it can be changed by other users."));
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QCOMPARE(Read(target), QByteArray("root only"));
+        QCOMPARE(Entries(folder), QStringList{"quorvelix.svg"});
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // Desktops built on GLib cannot start a program from such a folder.
+    void percentInTheFolderIsRefused()
+    {
+        const QString folder = Folder("100%/Quorvelix");
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("Please choose a folder without \"%\" in its path: desktops built on "
+                                                 "GLib cannot start a program from such a folder."));
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        QCOMPARE(frmSetup->edtLocatie->text(), folder);
+        QVERIFY(!QFileInfo::exists(Folder("100%")));
+        frmSetup->close();
+    }
+
+    // A link in the install folder is replaced by the new file, and Uninstall removes a link
+    // itself: what it points to stays as it was.
+    void linksInTheFolderAreReplacedNeverFollowed()
+    {
+        const QString folder = Folder("linked");
+        const QString target = Write(Folder("not-setups/secret"), "root only");
+        QVERIFY(!target.isEmpty());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(target, folder + "/quorvelix.svg"));
+        QVERIFY(QFile::link(Folder("not-setups/none"), folder + "/libqtintf.so"));
+        Install(folder, false, true);
+        QCOMPARE(Read(target), QByteArray("root only"));
+        QVERIFY(!QFileInfo::exists(Folder("not-setups/none")));
+        for (const char *file : {"quorvelix.svg", "libqtintf.so"})
+            QVERIFY2(!IsLink(folder + '/' + file), file);
+        QCOMPARE(Read(folder + "/quorvelix.svg"), Read(QUORVELIX_ICON));
+        QCOMPARE(Read(folder + "/libqtintf.so"), Read(QUORVELIX_LIBRARY));
+        QCOMPARE(Entries(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+
+        QVERIFY(QFile::remove(folder + "/quorvelix.svg"));
+        QVERIFY(QFile::link(target, folder + "/quorvelix.svg"));
+        FreshStart();
+        Uninstall(mrYes);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Read(target), QByteArray("root only"));
+    }
+
+    // Folders 0755, the program 0755, the other files and the launchers 0644, whatever the umask.
+    void modesAreFixedWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0000;
+        QTest::newRow("umask 077") << 0077;
+    }
+    void modesAreFixedWhateverTheUmask()
+    {
+        QFETCH(int, mask);
+        const QString folder = Folder(QString("umask-%1").arg(mask));
+        QDir(DataHome() + "/applications").removeRecursively();
+        const mode_t before = ::umask(mode_t(mask));
+        Install(folder);
+        ::umask(before);
+        QCOMPARE(Mode(folder), mode_t(0755));
+        QCOMPARE(Mode(folder + "/quorvelix"), mode_t(0755));
+        for (const QString &file : {folder + "/libqtintf.so", folder + "/quorvelix.svg", DesktopLink(), MenuLink()})
+            QVERIFY2(Mode(file) == 0644, qPrintable(QString("%1: %2").arg(file).arg(Mode(file), 0, 8)));
+        QCOMPARE(Mode(DataHome() + "/applications"), mode_t(0755));
+    }
+
+    // A re-install that fails leaves the install it meant to replace as it was, byte for byte, with
+    // its launchers and records.
+    void failedReinstallKeepsTheOldInstall_data()
+    {
+        QTest::addColumn<bool>("immutableLibrary");
+        QTest::newRow("library immutable") << true;
+        QTest::newRow("menu launcher cannot be written") << false;
+    }
+    void failedReinstallKeepsTheOldInstall()
+    {
+        QFETCH(bool, immutableLibrary);
+        if (immutableLibrary && geteuid() != 0)
+            QSKIP("making a file immutable needs root");
+        const QString folder = Folder(immutableLibrary ? "immutable" : "menu-blocked");
+        Install(folder, true, false);
+        const QMap<QString, QByteArray> old{{folder + "/quorvelix", "an older program"},
+                                            {folder + "/libqtintf.so", "an older library"},
+                                            {folder + "/quorvelix.svg", "an older icon"}};
+        for (auto file = old.cbegin(); file != old.cend(); ++file)
+            QVERIFY(!Write(file.key(), file.value()).isEmpty());
+        const QByteArray desktop = Read(DesktopLink());
+        const QString library = folder + "/libqtintf.so";
+        if (immutableLibrary && QProcess::execute("chattr", {"+i", library}) != 0)
+            QSKIP("this file system cannot make a file immutable");
+        if (!immutableLibrary)
+            QVERIFY(QDir().mkpath(MenuLink()));
+        FreshStart();
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        if (immutableLibrary)
+            QProcess::execute("chattr", {"-i", library});
+        else
+            QVERIFY(QDir().rmdir(MenuLink()));
+        const QString failed = immutableLibrary ? library : MenuLink();
+        QCOMPARE(MessageDlg::lastText(),
+                 "Cannot create file " + failed + ": " + Reason(immutableLibrary ? EPERM : EISDIR));
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        for (auto file = old.cbegin(); file != old.cend(); ++file)
+            QCOMPARE(Read(file.key()), file.value());
+        QCOMPARE(Entries(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+        QCOMPARE(Read(DesktopLink()), desktop);
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        QCOMPARE(Record("StartMenuFile"), QString("<none>"));
+        frmSetup->close();
+    }
+
+    // The store that cannot be written is told with the system's reason, and the install goes again
+    // whole: nothing is left that no record names.
+    void unwritableSettingsStoreLeavesNothing()
+    {
+        const QString store = RegistryStore::Folder();
+        const bool root = geteuid() == 0;
+        // Root writes into any folder: a read-only mount stops it.
+        if (root && (QProcess::execute("mount", {"--bind", store, store}) != 0 ||
+                     QProcess::execute("mount", {"-o", "remount,ro,bind", store}) != 0))
+            QSKIP("no read-only bind mount here");
+        if (!root)
+            QFile::setPermissions(store, QFile::ReadOwner | QFile::ExeOwner);
+        const QString folder = Folder("no-records");
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        if (root)
+            QProcess::execute("umount", {store});
+        else
+            QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(told, "Failed to set data for 'ProgramsFile': " + Reason(root ? EROFS : EACCES));
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        frmSetup->close();
+    }
+
+    // The running program would write its settings back after them: Uninstall waits until it is closed.
+    void uninstallWaitsForTheRunningProgram()
+    {
+        const QString folder = Folder("running");
+        Install(folder, false, true);
+        QProcess program;
+        StartProgram(MenuLink(), program);
+        FreshStart();
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        program.kill();
+        program.waitForFinished(5000);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Quorvelix is running. Please close it first, then choose Uninstall again."));
+        QVERIFY(frmSetup->isVisible() && frmSetup->btnUninstall->isEnabled());
+        QCOMPARE(HomeFiles(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+        QCOMPARE(Record("ProgramsFile"), folder + "/quorvelix");
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("Quorvelix removed.. ;-("));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Last: the keyring stays locked. Its unlock prompt, which nobody answers here, is dismissed, and
+    // the box says that the password stays.
+    void passwordInALockedStoreIsTold()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_EXPECT_SECRET_STORE"))
+            QSKIP("no secret store in this run");
+        QCOMPARE(SecretStore::Write("InPassword", "pop3 secret"), SecretStore::Status::Done);
+        QDBusMessage lock = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                           "org.freedesktop.Secret.Service", "Lock");
+        lock.setArguments({QVariant::fromValue(
+            QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")})});
+        QCOMPARE(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
+        const QString folder = Folder("locked");
+        Install(folder, false, false);
+        FreshStart();
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Quorvelix could not be removed completely.\n\nThe POP3 password stays in the desktop's "
+                         "secret store (Quorvelix, InPassword): the store was not unlocked or refused to remove it."));
+        QVERIFY(!frmSetup->isVisible());
+        QVERIFY(!QFileInfo::exists(folder));
     }
 };
 
