@@ -45,8 +45,7 @@ TMail::TMail(QWidget *parent)
     for (QPushButton *button : {btnVerzenden, btnBijlagen, btnAnnuleren})
         button->setAutoDefault(false);
     btnVerzenden->setDefault(true);
-    for (QLineEdit *edit :
-         {edtServername, edtUsername, edtName, edtSender, edtReplyAdress, edtOntvanger, edtOnderwerp})
+    for (QLineEdit *edit : {edtServername, edtUsername, edtName, edtSender, edtReplyAdress, edtOntvanger, edtOnderwerp})
         edit->setValidator(new CodePageValidator(edit));
     NMSMTP->PostMessage.LocalProgram = MailSettings::XMailer();
     ConnectHandlers();

@@ -49,6 +49,12 @@ public:
         return QDir(Maildir(user) + "/new").entryList(QDir::Files).size() +
                QDir(Maildir(user) + "/cur").entryList(QDir::Files).size();
     }
+    // The SMTP sessions that the server has seen end so far.
+    int SmtpSessionsEnded() const
+    {
+        QFile sessions(values_.value("MAIL_ROOT") + "/.smtp-sessions");
+        return sessions.open(QIODevice::ReadOnly) ? int(sessions.readAll().count('\n')) : 0;
+    }
     static bool Clear(const QString &user) { return Script({"clear", State(), user}); }
     static bool Deliver(const QString &user, const QByteArray &message)
     {

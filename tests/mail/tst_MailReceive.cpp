@@ -260,10 +260,9 @@ private slots:
             QVERIFY(mailOntvangen->NMPOP3->Connected());
             QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Password"}));
             QCOMPARE(InputQueryDlg::maskedPromptsAsked(), QStringList{"Password"});
-            // The retried login ends this press before the list; the next one lists.
-            QCOMPARE(Subjects(), QStringList());
-            mailOntvangen->btnOphalen->click();
+            // The retried login lists at once.
             QCOMPARE(Subjects(), QStringList{"hello"});
+            QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Connection, Nr. of messages: 1"));
         } else {
             QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Failed: login refused."));
             QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->pnlSettings->isEnabled());
