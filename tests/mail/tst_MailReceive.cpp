@@ -386,6 +386,138 @@ private slots:
         mailOntvangen->NMPOP3->Disconnect();
     }
 
+    // Reply or Enter while a long list comes in: the list stops after the subject in hand, and
+    // the command acts on the row the user chose, whatever the server was answering then.
+    void commandDuringAListActsOnTheChosenRow_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("reply") << true;
+        QTest::newRow("enter") << false;
+    }
+    void commandDuringAListActsOnTheChosenRow()
+    {
+        QFETCH(bool, reply);
+        HostileServer slow("pop3", "slow-top");
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = slow.Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+        bool asked = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            // In the middle of a reply of the server, as the user met it.
+            if (asked || mailOntvangen->listBerichten->count() < 3 || !mailOntvangen->NMPOP3->Busy())
+                return;
+            asked = true;
+            Select(1);
+            if (reply) {
+                mailOntvangen->mailpopUpMenuPopup(); // the menu opens on the row
+                mailOntvangen->Beantwoorden1->trigger();
+            } else {
+                QTest::keyClick(mailOntvangen->listBerichten, Qt::Key_Return);
+            }
+        });
+        user.start();
+        mailOntvangen->btnOphalen->click();
+        user.stop();
+        QVERIFY(asked);
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QVERIFY(!mailOntvangen->isVisible());
+        if (reply) {
+            QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: message 2"));
+            QCOMPARE(Mail->edtOntvanger->text(), QString("sender2@localhost"));
+            QCOMPARE(frmMemo->Memo->Lines().last(), QString("body 2"));
+        } else {
+            QCOMPARE(frmMemo->Memo->Text(), QString("body 2"));
+        }
+    }
+
+    // Close while the server stalls, in a connect or in a read: the connection ends at once,
+    // nothing of it is said later, and what the user types goes into the editor.
+    void closeEndsAStalledCommandAtOnce_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("connect") << "silent" << false;
+        QTest::newRow("read") << "stall-retr" << true;
+    }
+    void closeEndsAStalledCommandAtOnce()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, reading);
+        HostileServer stalled("pop3", mode);
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = stalled.Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+        if (reading) {
+            mailOntvangen->btnOphalen->click();
+            QCOMPARE(Subjects().size(), 3);
+            Select(0);
+        }
+        bool closed = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            if (closed || !mailOntvangen->NMPOP3->Busy())
+                return;
+            closed = true;
+            mailOntvangen->btnSluiten->click();
+            frmMemo->Memo->setFocus();
+            QTest::keyClicks(frmMemo->Memo, "abc");
+        });
+        user.start();
+        Application->Guard([reading] {
+            if (reading)
+                mailOntvangen->listBerichtenDblClick();
+            else
+                mailOntvangen->btnOphalen->click();
+        });
+        user.stop();
+        QVERIFY(closed);
+        // The command has ended, and its connection with it: nothing can come of it later.
+        QVERIFY(!mailOntvangen->NMPOP3->Busy() && !mailOntvangen->NMPOP3->Connected());
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Text(), QString("abc"));
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    // A second Enter or Receive during a slow Read is refused with a word; the Read ends as asked.
+    void secondCommandDuringAReadIsRefused()
+    {
+        HostileServer slow("pop3", "slow-retr");
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = slow.Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+        mailOntvangen->btnOphalen->click();
+        Select(1);
+        TFileDialog::setNextCancel();
+        QStringList said;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            if (!said.isEmpty() || !mailOntvangen->NMPOP3->Busy())
+                return;
+            QTest::keyClick(mailOntvangen->listBerichten, Qt::Key_Return);
+            said << mailOntvangen->StatusBar->currentMessage();
+            mailOntvangen->btnOphalenClick();
+            said << mailOntvangen->StatusBar->currentMessage();
+        });
+        user.start();
+        Application->Guard([] { mailOntvangen->listBerichtenDblClick(); });
+        user.stop();
+        const QString busy = "Busy: the server has not answered the last command yet.";
+        QCOMPARE(said, QStringList({busy, busy}));
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Line(0), QString("the text"));
+        mailOntvangen->NMPOP3->Disconnect();
+    }
+
     // Text that the code page cannot hold becomes "?" wherever it reaches: the editor, the reply's
     // recipient and subject, and so the reply that goes out.
     void textBeyondTheCodePageIsQuestionMarks()
