@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,6 +216,31 @@ private slots:
             QCOMPARE(FailureOf([&] { smtp.Connect(); }), ESockError::Kind::LoginRefused);
         }
         QCOMPARE(asked, 1);
+    }
+
+    // The user name goes into HELO as a domain (RFC 5321 4.1.1.1), which every server takes.
+    void heloTakesTheUserNameAsADomain_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("helo");
+        QTest::newRow("a domain") << "mail.example.org" << QByteArray("mail.example.org");
+        QTest::newRow("a space") << "Jan Doe" << QByteArray("Jan-Doe");
+        QTest::newRow("an underscore") << "jan_doe" << QByteArray("jan-doe");
+        QTest::newRow("beyond ASCII") << "J\u00fcrgen M\u00fcller" << QByteArray("J-rgen-M-ller");
+        QTest::newRow("hyphens and dots at the ends") << "-a-..b." << QByteArray("a.b");
+        QTest::newRow("nothing left") << "__ !" << QByteArray();
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void heloTakesTheUserNameAsADomain()
+    {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, helo);
+        const QByteArray domain = TNMSMTP::HeloDomain(user);
+        static const QRegularExpression valid(
+            "^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$");
+        QVERIFY2(valid.match(QString::fromLatin1(domain)).hasMatch(), domain.constData());
+        // With nothing left, the machine's own name.
+        QCOMPARE(domain, helo.isEmpty() ? TNMSMTP::HeloDomain(QSysInfo::machineHostName()) : helo);
     }
 
     void noLoginNoConnection()
