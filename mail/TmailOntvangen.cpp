@@ -131,7 +131,8 @@ bool TmailOntvangen::Run(Command command, const std::function<void()> &body)
 // after the subject in hand, and then acts on the row chosen; during any other it is refused.
 bool TmailOntvangen::Deferred(Command command, int row)
 {
-    if (running_ == Command::None)
+    // The late disconnect's QUIT may still wait for its answer too.
+    if (running_ == Command::None && !NMPOP3->Busy())
         return false;
     if (running_ == Command::Receive && !pending_) {
         pending_ = Request{command, row};
