@@ -70,6 +70,16 @@ private:
         mailOntvangen->btnOphalen->click();
     }
 
+    // Shows the window set for heidi on a server of the test's own.
+    static void ShowForServer(int port)
+    {
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = port;
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+    }
+
     static QStringList Subjects()
     {
         QStringList subjects;
@@ -365,11 +375,7 @@ private slots:
     {
         QTemporaryDir folder;
         HostileServer slow("pop3", "slow-retr");
-        ShowReceiveWindow();
-        mailOntvangen->NMPOP3->Port = slow.Port();
-        mailOntvangen->edtServername->setText("127.0.0.1");
-        mailOntvangen->edtUsername->setText("heidi");
-        mailOntvangen->edtPassword->setText("heidi-pw");
+        ShowForServer(slow.Port());
         mailOntvangen->btnOphalen->click();
         QCOMPARE(Subjects(), QStringList({"slow 1", "slow 2", "slow 3"}));
         Select(0);
@@ -398,11 +404,7 @@ private slots:
     {
         QFETCH(bool, reply);
         HostileServer slow("pop3", "slow-top");
-        ShowReceiveWindow();
-        mailOntvangen->NMPOP3->Port = slow.Port();
-        mailOntvangen->edtServername->setText("127.0.0.1");
-        mailOntvangen->edtUsername->setText("heidi");
-        mailOntvangen->edtPassword->setText("heidi-pw");
+        ShowForServer(slow.Port());
         bool asked = false;
         QTimer user;
         user.setInterval(5);
@@ -448,11 +450,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, reading);
         HostileServer stalled("pop3", mode);
-        ShowReceiveWindow();
-        mailOntvangen->NMPOP3->Port = stalled.Port();
-        mailOntvangen->edtServername->setText("127.0.0.1");
-        mailOntvangen->edtUsername->setText("heidi");
-        mailOntvangen->edtPassword->setText("heidi-pw");
+        ShowForServer(stalled.Port());
         if (reading) {
             mailOntvangen->btnOphalen->click();
             QCOMPARE(Subjects().size(), 3);
@@ -489,11 +487,7 @@ private slots:
     void secondCommandDuringAReadIsRefused()
     {
         HostileServer slow("pop3", "slow-retr");
-        ShowReceiveWindow();
-        mailOntvangen->NMPOP3->Port = slow.Port();
-        mailOntvangen->edtServername->setText("127.0.0.1");
-        mailOntvangen->edtUsername->setText("heidi");
-        mailOntvangen->edtPassword->setText("heidi-pw");
+        ShowForServer(slow.Port());
         mailOntvangen->btnOphalen->click();
         Select(1);
         TFileDialog::setNextCancel();

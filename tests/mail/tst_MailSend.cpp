@@ -113,6 +113,20 @@ private:
         return pop3.MailMessage.Body;
     }
 
+    // The send window with a 20 MiB attachment, written into `files`, for `to`.
+    void PrepareLargeSend(const QTemporaryDir &files, const QString &to)
+    {
+        QByteArray large(20 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 7919) >> 3);
+        const QString attachment = Write(files.filePath("large.bin"), large);
+        frmMemo->Memo->SetText("a large file");
+        ShowSendWindow();
+        TFileDialog::setNextFileName(attachment);
+        Mail->btnBijlagen->click();
+        Fill(to);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -401,15 +415,7 @@ private slots:
     {
         QVERIFY(MailServers::Clear("nina"));
         QTemporaryDir files;
-        QByteArray large(20 << 20, Qt::Uninitialized);
-        for (qsizetype i = 0; i < large.size(); ++i)
-            large[i] = char((i * 7919) >> 3);
-        const QString attachment = Write(files.filePath("large.bin"), large);
-        frmMemo->Memo->SetText("a large file");
-        ShowSendWindow();
-        TFileDialog::setNextFileName(attachment);
-        Mail->btnBijlagen->click();
-        Fill("nina@localhost");
+        PrepareLargeSend(files, "nina@localhost");
         bool cancelled = false, hiddenAtOnce = false;
         QTimer watch;
         watch.setInterval(5);
@@ -653,15 +659,7 @@ private slots:
         QFETCH(double, at);
         QVERIFY(MailServers::Clear("oscar"));
         QTemporaryDir files;
-        QByteArray large(20 << 20, Qt::Uninitialized);
-        for (qsizetype i = 0; i < large.size(); ++i)
-            large[i] = char((i * 7919) >> 3);
-        const QString attachment = Write(files.filePath("large.bin"), large);
-        frmMemo->Memo->SetText("a large file");
-        ShowSendWindow();
-        TFileDialog::setNextFileName(attachment);
-        Mail->btnBijlagen->click();
-        Fill("oscar@localhost");
+        PrepareLargeSend(files, "oscar@localhost");
         bool cancelled = false;
         Mail->NMSMTP->OnPacketSent = [&](qint64 sent, qint64 total) {
             if (cancelled || sent < qint64(double(total) * at))
