@@ -204,6 +204,9 @@ private slots:
         QTest::addColumn<QString>("recipient");
         QTest::newRow("name and address") << QByteArray("Frank Smith <frank@localhost>") << "frank@localhost";
         QTest::newRow("address alone") << QByteArray("frank@localhost") << "frank@localhost";
+        // A quoted name may hold angle brackets of its own: the address is in the last ones.
+        QTest::newRow("quoted name with brackets")
+            << QByteArray("\"Doe, John <x@evil>\"<frank@localhost>") << "frank@localhost";
     }
     void replyFillsTheSendWindow()
     {
