@@ -412,7 +412,7 @@ private slots:
         QTimer user;
         user.setInterval(5);
         connect(&user, &QTimer::timeout, [&] {
-            // In the middle of a reply of the server, as the user met it.
+            // In the middle of a reply of the server, where a user meets it most.
             if (asked || mailOntvangen->listBerichten->count() < 3 || !mailOntvangen->NMPOP3->Busy())
                 return;
             asked = true;
