@@ -151,8 +151,8 @@ private slots:
         QCOMPARE(TNMPOP3::SafeFileName(proposed), safe);
     }
 
-    // A refused HELO may be answered once with another user ID on the same connection; aiosmtpd
-    // takes any, so a refusal is a hostile server's.
+    // A refused login may be answered once with another user name or password on the same
+    // connection.
     void refusedPop3LoginRetriesOnce_data()
     {
         QTest::addColumn<bool>("handled");
@@ -187,6 +187,8 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A refused HELO may be answered once with another user ID on the same connection; the test
+    // server takes any domain, so a refusal is a hostile server's.
     void refusedHeloRetriesOnce_data()
     {
         QTest::addColumn<bool>("handled");
@@ -332,8 +334,17 @@ private slots:
         QVERIFY(MailServers::Clear("erin"));
         TNMPOP3 pop3;
         LogIn(pop3, "erin", servers.Pop3StlsPort());
-        QCOMPARE(FailureOf([&] { pop3.Connect(); }), ESockError::Kind::CertificateRefused);
+        QString why;
+        try {
+            pop3.Connect();
+        } catch (const ESockError &error) {
+            QCOMPARE(error.kind(), ESockError::Kind::CertificateRefused);
+            why = QString::fromStdString(error.what());
+        }
         QVERIFY(!pop3.Connected());
+        // Each reason stands apart: one never runs on into the next.
+        QVERIFY2(why.startsWith("The server's certificate does not verify: "), qPrintable(why));
+        QVERIFY2(!QRegularExpression("[a-z] [A-Z]").match(why.section(": ", 1)).hasMatch(), qPrintable(why));
         pop3.CaCertificates = servers.Authority();
         QVERIFY(!pop3.CaCertificates.isEmpty());
         pop3.Connect();
