@@ -216,22 +216,29 @@ void AddQuotedPrintable(QByteArray &out, QByteArrayView line)
     for (qsizetype i = 0; i < line.size(); ++i) {
         const uchar code = uchar(line[i]);
         const bool last = i + 1 == line.size();
-        // A blank at the end of a line would be taken off on the way.
-        const bool literal = (code >= 33 && code <= 126 && code != '=') || ((code == ' ' || code == '\t') && !last);
-        const qsizetype width = literal ? 1 : 3;
+        // A blank at the end of a line would be taken off on the way, and a mailbox file puts ">"
+        // before a line that begins with "From " (RFC 2049 3).
+        const auto literal = [&] {
+            if (code == ' ' || code == '\t')
+                return !last;
+            return code >= 33 && code <= 126 && code != '=' && !(used == 0 && line.sliced(i).startsWith("From "));
+        };
+        bool plain = literal();
         // A soft break needs room for its "=", unless nothing follows on this line.
-        if (used + width > MaxEncoded - (last ? 0 : 1)) {
+        if (used + (plain ? 1 : 3) > MaxEncoded - (last ? 0 : 1)) {
             out += "=\r\n";
             used = 0;
+            plain = literal();
         }
-        if (literal) {
+        if (plain) {
             out += char(code);
+            used += 1;
         } else {
             out += '=';
             out += Hex[code >> 4];
             out += Hex[code & 15];
+            used += 3;
         }
-        used += width;
     }
 }
 

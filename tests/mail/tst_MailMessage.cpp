@@ -354,6 +354,8 @@ private Q_SLOTS:
         QTest::newRow("blanks at the ends")
             << QStringList{"end blank ", "\t", " \u00e9 "} << QByteArray("quoted-printable");
         QTest::newRow("NUL") << QStringList{QString(QChar(0)) + "x"} << QByteArray("quoted-printable");
+        QTest::newRow("From at a line's start")
+            << QStringList{"From here \u00e9", QString(75, u'x') + "From y"} << QByteArray("quoted-printable");
     }
 
     void linesFitEveryServer()
@@ -367,6 +369,7 @@ private Q_SLOTS:
             const QByteArray raw = Compose(message, "us-ascii");
             for (const QByteArray &line : raw.split('\n')) {
                 QVERIFY2(line.size() <= 999, line.left(80).constData());
+                QVERIFY2(!line.startsWith("From "), line.constData());
                 QVERIFY2(Ascii(line) && !line.contains('\0') && line.indexOf('\r') >= line.size() - 1,
                          line.left(80).constData());
             }
