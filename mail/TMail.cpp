@@ -1,6 +1,8 @@
 // The send window.
 #include "TMail.h"
 
+#include "CodePageText.h"
+#include "CodePageValidator.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "MailFailure.h"
@@ -39,7 +41,12 @@ TMail::TMail(QWidget *parent)
 {
     setupUi(this);
     setFixedSize(size());
+    // Enter sends, whichever button had the focus last: no button becomes the default on its own.
+    for (QPushButton *button : {btnVerzenden, btnBijlagen, btnAnnuleren})
+        button->setAutoDefault(false);
     btnVerzenden->setDefault(true);
+    for (QLineEdit *edit : {edtServername, edtUsername, edtName, edtSender, edtReplyAdress, edtOntvanger, edtOnderwerp})
+        edit->setValidator(new CodePageValidator(edit));
     NMSMTP->PostMessage.LocalProgram = MailSettings::XMailer();
     ConnectHandlers();
 }
@@ -103,14 +110,21 @@ void TMail::EnableControls()
     pnlHeader->setEnabled(true);
 }
 
+// A text put into an edit by the program (a reply's subject, a stored value) follows the code
+// page as typed text does.
+static QString Field(const QLineEdit *edit)
+{
+    return CodePageText::Representable(edit->text());
+}
+
 void TMail::Prepare()
 {
-    NMSMTP->Host = edtServername->text();
-    NMSMTP->UserID = edtUsername->text();
-    NMSMTP->PostMessage.FromAddress = edtSender->text();
-    NMSMTP->PostMessage.ToAddress = QStringList{edtOntvanger->text()};
-    NMSMTP->PostMessage.Subject = edtOnderwerp->text() + QChar(0xA0);
-    NMSMTP->PostMessage.FromName = edtName->text();
+    NMSMTP->Host = Field(edtServername);
+    NMSMTP->UserID = Field(edtUsername);
+    NMSMTP->PostMessage.FromAddress = Field(edtSender);
+    NMSMTP->PostMessage.ToAddress = QStringList{Field(edtOntvanger)};
+    NMSMTP->PostMessage.Subject = Field(edtOnderwerp) + QChar(0xA0);
+    NMSMTP->PostMessage.FromName = Field(edtName);
     NMSMTP->PostMessage.Date = MailMessage::DateField(mailDateTime->date(), QTime::currentTime());
 }
 
@@ -159,6 +173,10 @@ void TMail::btnVerzendenClick()
         // A connect that finished after the Cancel leaves nothing open.
         if (NMSMTP->Connected())
             NMSMTP->Abort();
+        if (std::exchange(cancelledTooLate_, false))
+            MessageDlg(QStringLiteral("Cancelled too late: the whole message had gone out, so it may have been "
+                                      "delivered."),
+                       mtInformation, {mbOK}, 0);
         return;
     }
     sending_ = false;
@@ -230,6 +248,8 @@ void TMail::FormShow()
         shownBefore_ = true;
         mailDateTime->setDate(QDate::currentDate());
     }
+    // What the last showing's send said does not belong to this one.
+    SetStatus(QString());
     delete SendSettings;
     SendSettings = new TRegIniFile(QStringLiteral("Software"));
 }
@@ -268,7 +288,7 @@ void TMail::FormClose()
     // A close during a connect or a transfer abandons it at once, so that nothing is delivered;
     // QUIT there would go out inside the message data.
     if (transfer_)
-        NMSMTP->Abort();
+        cancelledTooLate_ = NMSMTP->Abort();
     else if (NMSMTP->Connected())
         NMSMTP->Disconnect();
     delete SendSettings;

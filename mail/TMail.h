@@ -62,6 +62,8 @@ private:
     // A press's connect and transfer run; a close during a press cancels it.
     bool transfer_ = false;
     bool cancelled_ = false;
+    // The Cancel came once the data's end had left: the server may have delivered the message.
+    bool cancelledTooLate_ = false;
     // The date picker starts at today on the run's first showing only.
     bool shownBefore_ = false;
 };

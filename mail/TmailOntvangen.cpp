@@ -2,6 +2,7 @@
 #include "TmailOntvangen.h"
 
 #include "Dialogs.h"
+#include "ESockError.h"
 #include "Forms.h"
 #include "MailFailure.h"
 #include "MailSettings.h"
@@ -108,16 +109,51 @@ bool TmailOntvangen::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// What failed is said in the status bar, and the window can be used again; the application's
-// handler then has the exception.
-void TmailOntvangen::Reported(const std::function<void()> &command)
+// One command of the server at a time. What fails is said in the status bar, and the window can
+// be used again; the application's handler then has the exception. A command that Close abandoned
+// ends without a word.
+bool TmailOntvangen::Run(Command command, const std::function<void()> &body)
 {
+    const QScopedValueRollback<Command> running(running_, command);
+    abandoned_ = false;
     try {
-        command();
+        body();
     } catch (...) {
+        if (abandoned_)
+            return false;
         ShowFailure();
         throw;
     }
+    return !abandoned_;
+}
+
+// A command asked for while another runs: during the list it waits until the list has stopped
+// after the subject in hand, and then acts on the row chosen; during any other it is refused.
+bool TmailOntvangen::Deferred(Command command, int row)
+{
+    // The late disconnect's QUIT may still wait for its answer too.
+    if (running_ == Command::None && !NMPOP3->Busy())
+        return false;
+    if (running_ == Command::Receive && !pending_) {
+        pending_ = Request{command, row};
+        ReceiveAborted = true;
+    } else {
+        StatusBar->showMessage(QStringLiteral("Busy: the server has not answered the last command yet."));
+    }
+    return true;
+}
+
+void TmailOntvangen::RunPending()
+{
+    const std::optional<Request> request = std::exchange(pending_, std::nullopt);
+    if (!request || request->row >= listBerichten->count() || !isVisible())
+        return;
+    if (request->command == Command::Read)
+        Read(request->row);
+    else if (request->command == Command::Reply)
+        Reply(request->row);
+    else
+        Delete(request->row);
 }
 
 void TmailOntvangen::ShowFailure()
@@ -130,12 +166,17 @@ void TmailOntvangen::ShowFailure()
 
 void TmailOntvangen::btnOphalenClick()
 {
+    if (Deferred(Command::Receive, -1))
+        return;
     pnlSettings->setEnabled(false);
     OpeningMessage = false;
     btnOphalen->setEnabled(false);
-    Reported([this] { Receive(); });
+    const auto clearPending = qScopeGuard([this] { pending_.reset(); });
+    const bool done = Run(Command::Receive, [this] { Receive(); });
     btnOphalen->setEnabled(true);
     pnlSettings->setEnabled(true);
+    if (done)
+        RunPending();
 }
 
 // The list asks only for the subjects, so listing writes no file.
@@ -187,11 +228,10 @@ int TmailOntvangen::SelectedRow() const
     return row >= 0 && listBerichten->currentItem()->isSelected() ? row : -1;
 }
 
-void TmailOntvangen::FetchSelected()
+bool TmailOntvangen::Fetch(Command command, int row)
 {
-    const int row = SelectedRow();
     fetchHides_ = hides_;
-    Reported([this, row] { NMPOP3->GetMailMessage(row + 1); });
+    return Run(command, [this, row] { NMPOP3->GetMailMessage(row + 1); });
 }
 
 bool TmailOntvangen::ClosedSinceFetch() const
@@ -206,22 +246,25 @@ void TmailOntvangen::hideEvent(QHideEvent *event)
         ++hides_;
 }
 
+// Exactly these lines, with no line break after the last: an enciphered text deciphers as it came.
 void TmailOntvangen::ShowInEditor(const QStringList &lines)
 {
-    frmMemo->Memo->Clear();
-    for (const QString &line : lines)
-        frmMemo->Memo->LinesAdd(line);
+    frmMemo->Memo->SetText(lines.join(QStringLiteral("\r\n")));
 }
 
 void TmailOntvangen::listBerichtenDblClick()
 {
-    if (SelectedRow() < 0)
-        return;
+    const int row = SelectedRow();
+    if (row >= 0 && !Deferred(Command::Read, row))
+        Read(row);
+}
+
+void TmailOntvangen::Read(int row)
+{
     OpeningMessage = true;
     Beantwoorden1->setEnabled(false);
-    FetchSelected();
     // Closed while the message came: what came stays out of the editor.
-    if (ClosedSinceFetch())
+    if (!Fetch(Command::Read, row) || ClosedSinceFetch())
         return;
     // A message of the send window begins with an empty line that it added; another mailer's
     // first line is the text's own.
@@ -245,16 +288,21 @@ void TmailOntvangen::listBerichtenKeyDown(int key)
 
 void TmailOntvangen::Beantwoorden1Click()
 {
-    if (SelectedRow() < 0)
-        return;
-    FetchSelected();
-    if (ClosedSinceFetch())
+    const int row = SelectedRow();
+    if (row >= 0 && !Deferred(Command::Reply, row))
+        Reply(row);
+}
+
+void TmailOntvangen::Reply(int row)
+{
+    if (!Fetch(Command::Reply, row) || ClosedSinceFetch())
         return;
     ShowInEditor(QStringList{QString(), QString(), QStringLiteral("----- Original Message -----"), QString()} +
                  NMPOP3->MailMessage.Body);
     frmMemo->StatusBar->Panel(0).setText(QStringLiteral("Reply to message."));
+    // The address is in the last angle brackets: a quoted name may hold some of its own.
     QString recipient = NMPOP3->MailMessage.From;
-    recipient = recipient.mid(recipient.indexOf(u'<') + 1);
+    recipient = recipient.mid(recipient.lastIndexOf(u'<') + 1);
     if (recipient.endsWith(u'>'))
         recipient.chop(1);
     Mail->edtOntvanger->setText(recipient);
@@ -271,14 +319,19 @@ void TmailOntvangen::Beantwoorden1Click()
 void TmailOntvangen::VerwijderenClick()
 {
     const int row = SelectedRow();
-    if (row < 0)
-        return;
-    Reported([this, row] {
+    if (row >= 0 && !Deferred(Command::Delete, row))
+        Delete(row);
+}
+
+void TmailOntvangen::Delete(int row)
+{
+    const bool done = Run(Command::Delete, [this, row] {
         NMPOP3->DeleteMailMessage(row + 1);
         if (NMPOP3->Connected())
             NMPOP3->Disconnect();
     });
-    btnOphalenClick();
+    if (done)
+        btnOphalenClick();
 }
 
 void TmailOntvangen::mailpopUpMenuPopup()
@@ -298,6 +351,12 @@ void TmailOntvangen::HideAndKeepConnection()
 
 void TmailOntvangen::btnSluitenClick()
 {
+    // What runs is abandoned at once: nothing of it reaches the user any more.
+    if (running_ != Command::None) {
+        abandoned_ = true;
+        pending_.reset();
+        NMPOP3->Abort();
+    }
     ReceiveAborted = true;
     HideAndKeepConnection();
     if (frmMemo->isVisible())
@@ -311,7 +370,11 @@ void TmailOntvangen::CloseTimerTimer()
         return;
     CloseTimer->stop();
     if (!isVisible() && NMPOP3->Connected()) {
-        NMPOP3->Disconnect();
+        // The window is closed: a server that does not answer QUIT as it should is no news to the user.
+        try {
+            NMPOP3->Disconnect();
+        } catch (const ESockError &) {
+        }
         FormClose();
     }
 }
@@ -425,6 +488,8 @@ void TmailOntvangen::NMPOP3AuthenticationFailed(bool &Handled)
         Handled = false;
         return;
     }
+    // A login that succeeds on the retry lists the subjects, unless the window was closed meanwhile.
+    ReceiveAborted = !isVisible();
     const QString caption = QStringLiteral("Incorrect username / password");
     QString user = NMPOP3->UserID, password = NMPOP3->Password;
     InputQuery(caption, QStringLiteral("Username"), user);

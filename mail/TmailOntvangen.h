@@ -8,6 +8,7 @@
 #include "TForm.h"
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QTimer;
@@ -67,13 +68,23 @@ private:
     void Receive();
     // The selected row, or -1.
     int SelectedRow() const;
-    // The message of the selected row, which the caller has checked there is.
-    void FetchSelected();
+    enum class Command { None, Receive, Read, Reply, Delete };
+    struct Request
+    {
+        Command command;
+        int row;
+    };
+    bool Run(Command command, const std::function<void()> &body);
+    bool Deferred(Command command, int row);
+    void RunPending();
+    void Read(int row);
+    void Reply(int row);
+    void Delete(int row);
+    // The message of that row; false when it failed quietly (abandoned by Close).
+    bool Fetch(Command command, int row);
     // Whether the window was closed (hidden) while the last fetch ran.
     bool ClosedSinceFetch() const;
     void ShowInEditor(const QStringList &lines);
-    // Runs a command of the server; what fails is said in the status bar, then raised on.
-    void Reported(const std::function<void()> &command);
     void ShowFailure();
     void HideAndKeepConnection();
     void ReadPassword();
@@ -90,6 +101,11 @@ private:
     bool writing_ = false;
     bool filling_ = false;
     bool secretStoreGone_ = false;
+    // The command of the server that runs, the one asked for meanwhile, and whether Close has
+    // abandoned the one that runs.
+    Command running_ = Command::None;
+    std::optional<Request> pending_;
+    bool abandoned_ = false;
     // Hides so far, and their count when the last fetch began.
     int hides_ = 0;
     int fetchHides_ = 0;

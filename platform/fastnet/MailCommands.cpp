@@ -20,6 +20,7 @@ QHostAddress Resolve(MailConnection &connection, QString &host, const std::funct
 void Open(MailConnection &connection, QString &host, int port, int timeOut,
           const std::function<void(bool &)> &invalidHost, const std::function<void()> &connectionFailed)
 {
+    connection.Begin();
     connection.TimeOut = timeOut;
     const QHostAddress address = Resolve(connection, host, [&](bool &handled) {
         if (invalidHost)

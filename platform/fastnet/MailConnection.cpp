@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 MailConnection::MailConnection(QObject *parent)
     : QObject(parent)
 {}
@@ -30,7 +34,14 @@ bool MailConnection::Resolve(const QString &host, QHostAddress &address)
         loop.quit();
     });
     QTimer::singleShot(TimeOut, &loop, &QEventLoop::quit);
+    // An Abort meanwhile ends the lookup too.
+    QEventLoop *outer = std::exchange(loop_, &loop);
     loop.exec();
+    loop_ = outer;
+    if (abandoned_) {
+        QHostInfo::abortHostLookup(lookup);
+        throw ESockError(ESockError::Kind::ConnectionLost, QStringLiteral("The connection was abandoned."));
+    }
     if (!answered) {
         QHostInfo::abortHostLookup(lookup);
         return false;
@@ -165,9 +176,10 @@ void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
         disconnect(collect);
         if (problems.isEmpty() && error.kind() == ESockError::Kind::TimedOut)
             throw;
-        throw ESockError(ESockError::Kind::CertificateRefused,
-                         QStringLiteral("The server's certificate does not verify: %1")
-                             .arg(problems.isEmpty() ? QString::fromStdString(error.what()) : problems.join(u' ')));
+        throw ESockError(
+            ESockError::Kind::CertificateRefused,
+            QStringLiteral("The server's certificate does not verify: %1")
+                .arg(problems.isEmpty() ? QString::fromStdString(error.what()) : problems.join(QStringLiteral("; "))));
     }
     disconnect(collect);
 }
@@ -185,6 +197,33 @@ void MailConnection::Close()
     start_ = 0;
     if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
+}
+
+void MailConnection::Begin()
+{
+    abandoned_ = false;
+}
+
+void MailConnection::Abort()
+{
+    abandoned_ = true;
+    // SO_LINGER with no time makes the close a reset that drops the socket's send queue; a plain
+    // close would still deliver what the system holds of it.
+    if (socket_ && socket_->socketDescriptor() >= 0) {
+        const linger dropQueued{1, 0};
+        ::setsockopt(int(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &dropQueued, sizeof dropQueued);
+    }
+    Close();
+}
+
+qint64 MailConnection::Unsent() const
+{
+    if (!IsOpen())
+        return 0;
+    int queued = 0;
+    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQNSD, &queued) < 0)
+        queued = 1; // not known: counted as still here
+    return socket_->bytesToWrite() + socket_->encryptedBytesToWrite() + queued;
 }
 
 void MailConnection::Write(const QByteArray &bytes)

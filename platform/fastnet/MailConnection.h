@@ -43,6 +43,13 @@ public:
     void StartTls(const QList<QSslCertificate> &authorities);
     bool IsOpen() const;
     void Close();
+    // A new command starts: an Abort before it no longer counts.
+    void Begin();
+    // Ends the connection at once with a reset: what is still queued, here or in the system's
+    // socket, never leaves, and a wait that runs fails.
+    void Abort();
+    // Bytes handed to the connection that have not yet left this machine.
+    qint64 Unsent() const;
 
     void WriteLine(const QByteArray &line);
     void Write(const QByteArray &bytes);
@@ -74,4 +81,6 @@ private:
     QByteArray buffer_;
     qsizetype start_ = 0;
     QEventLoop *loop_ = nullptr;
+    // Set by Abort until the next command begins; a host lookup that it ends fails.
+    bool abandoned_ = false;
 };

@@ -25,19 +25,39 @@ namespace {
 constexpr qsizetype Base64LineBytes = 57; // 76 characters a line
 constexpr qint64 ReadChunk = Base64LineBytes * 4096;
 
+constexpr qsizetype MaxLineOctets = 998; // RFC 5321 4.5.3.1.6 and RFC 5322 2.1.1, without the CR LF
+
+// Code-page bytes of a text that leaves the program: a character that the code page lacks is "?",
+// as typed text is, never its low 8 bits.
+QByteArray OutgoingBytes(QStringView text)
+{
+    return CodePageText::ToBytes(CodePageText::Representable(text));
+}
+
+// A byte that a header may not carry: C0 controls, DEL, and the C1 controls that windows-1252
+// leaves undefined.
+bool ControlByte(char byte)
+{
+    const uchar code = uchar(byte);
+    return code < 0x20 || code == 0x7F || code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D;
+}
+
 // Code-page bytes of a header value; a line break typed into it becomes a space, so it cannot
-// start a header of its own. Cleaned after the conversion: a character the code page lacks
-// keeps its low 8 bits, and U+010A would otherwise become a line feed.
+// start a header of its own, a tab a space, and any other control byte a "?".
 QByteArray HeaderValue(QStringView value)
 {
-    const QByteArray bytes = CodePageText::ToBytes(value);
+    const QByteArray bytes = OutgoingBytes(value);
     QByteArray clean;
     clean.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            clean += bytes[i];
-        else if (clean.isEmpty() || (bytes[i - 1] != '\r' && bytes[i - 1] != '\n'))
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (clean.isEmpty() || (bytes[i - 1] != '\r' && bytes[i - 1] != '\n'))
+                clean += ' ';
+        } else if (bytes[i] == '\t') {
             clean += ' ';
+        } else {
+            clean += ControlByte(bytes[i]) ? '?' : bytes[i];
+        }
     }
     return clean;
 }
@@ -94,16 +114,17 @@ QByteArray CodePageWords(QByteArrayView bytes, qsizetype used)
     return words + "?=";
 }
 
-// A value with bytes beyond ASCII goes as encoded words, and so does one that would read as such.
-bool NeedsWords(const QByteArray &bytes)
+// A value with bytes beyond ASCII goes as encoded words, and so does one that would read as such,
+// or one too long for a line: the words fold.
+bool NeedsWords(const QByteArray &bytes, qsizetype used)
 {
-    return !Ascii(bytes) || bytes.contains("=?");
+    return !Ascii(bytes) || bytes.contains("=?") || used + bytes.size() > MaxLineOctets;
 }
 
 QByteArray EncodedValue(QStringView value, qsizetype used)
 {
     const QByteArray bytes = HeaderValue(value);
-    return NeedsWords(bytes) ? CodePageWords(bytes, used) : bytes;
+    return NeedsWords(bytes, used) ? CodePageWords(bytes, used) : bytes;
 }
 
 void AddEncodedHeader(QByteArray &out, const char *name, QStringView value)
@@ -143,13 +164,38 @@ QByteArray MessageId(const QString &fromAddress)
            MessageIdHost(fromAddress).toLatin1() + '>';
 }
 
+bool AtomText(char byte)
+{
+    const uchar code = uchar(byte);
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') ||
+           QByteArrayView("!#$%&'*+-/=?^_`{|}~").contains(byte);
+}
+
+// A display name as RFC 5322 3.4 has it, so that readers take it for the name of the one address
+// that follows: atoms as they are, a name with specials as a quoted string, one beyond ASCII as
+// encoded words (with the blank before the address that readers want after them).
+QByteArray DisplayName(const QByteArray &name, qsizetype used)
+{
+    if (NeedsWords(name, used))
+        return CodePageWords(name, 6) + ' ';
+    bool atoms = true;
+    for (char byte : name)
+        atoms = atoms && (AtomText(byte) || byte == ' ');
+    if (atoms)
+        return name;
+    QByteArray quoted = "\"";
+    for (char byte : name) {
+        if (byte == '"' || byte == '\\')
+            quoted += '\\';
+        quoted += byte;
+    }
+    return quoted + '"';
+}
+
 void AddAddressHeaders(QByteArray &out, const TPostMessage &message)
 {
-    const QByteArray name = HeaderValue(message.FromName);
-    out += "From: ";
-    // Readers want a blank between an encoded word and the address; a plain name stays joined.
-    out += NeedsWords(name) ? CodePageWords(name, 6) + ' ' : name;
-    out += '<' + HeaderValue(message.FromAddress) + ">\r\n";
+    const QByteArray address = '<' + HeaderValue(message.FromAddress) + '>';
+    out += "From: " + DisplayName(HeaderValue(message.FromName), 6 + address.size()) + address + "\r\n";
     AddHeader(out, "To", message.ToAddress.join(u','));
     AddEncodedHeader(out, "Subject", message.Subject);
     AddEncodedHeader(out, "X-Mailer", message.LocalProgram);
@@ -160,23 +206,78 @@ void AddAddressHeaders(QByteArray &out, const TPostMessage &message)
     out += "Mime-Version: 1.0\r\n";
 }
 
+// RFC 2045 6.7: one line of the text, in lines of at most 76 characters joined by soft breaks.
+// Every byte comes back as it was, CR, NUL and those that windows-1252 leaves undefined included.
+void AddQuotedPrintable(QByteArray &out, QByteArrayView line)
+{
+    constexpr qsizetype MaxEncoded = 76;
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const uchar code = uchar(line[i]);
+        const bool last = i + 1 == line.size();
+        // A blank at the end of a line would be taken off on the way, and a mailbox file puts ">"
+        // before a line that begins with "From " (RFC 2049 3).
+        const auto literal = [&] {
+            if (code == ' ' || code == '\t')
+                return !last;
+            return code >= 33 && code <= 126 && code != '=' && !(used == 0 && line.sliced(i).startsWith("From "));
+        };
+        bool plain = literal();
+        // A soft break needs room for its "=", unless nothing follows on this line.
+        if (used + (plain ? 1 : 3) > MaxEncoded - (last ? 0 : 1)) {
+            out += "=\r\n";
+            used = 0;
+            plain = literal();
+        }
+        if (plain) {
+            out += char(code);
+            used += 1;
+        } else {
+            out += '=';
+            out += Hex[code >> 4];
+            out += Hex[code & 15];
+            used += 3;
+        }
+    }
+}
+
+// Whether the text may go as it is, as 7bit (RFC 2045 2.7, RFC 5321): ASCII bytes without NUL or a
+// line end of their own, in lines of at most 998 octets. The greeting is HELO, so no server has
+// offered 8BITMIME.
+bool SevenBit(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.size() > MaxLineOctets)
+            return false;
+        for (const QChar &ch : line) {
+            const char16_t code = ch.unicode();
+            if (code == 0 || code == '\r' || code == '\n' || (code > 0x7F && CodePageText::Holds(QStringView(&ch, 1))))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The body as the receive window expects it: one empty line first, which it drops again.
-void AddText(QByteArray &out, const QStringList &lines)
+void AddText(QByteArray &out, const QStringList &lines, bool quoted)
 {
     out += "\r\n";
     for (const QString &line : lines) {
-        const qsizetype at = out.size();
-        out.resize(at + line.size());
-        CodePageText::ToBytes(line, out.data() + at);
+        const QByteArray bytes = OutgoingBytes(line);
+        if (quoted)
+            AddQuotedPrintable(out, bytes);
+        else
+            out += bytes;
         out += "\r\n";
     }
 }
 
-qsizetype TextSize(const QStringList &lines)
+qsizetype TextSize(const QStringList &lines, bool quoted)
 {
     qsizetype size = 2;
     for (const QString &line : lines)
-        size += line.size() + 2;
+        size += (quoted ? line.size() * 3 + line.size() / 24 : line.size()) + 2;
     return size;
 }
 
@@ -295,32 +396,27 @@ std::vector<std::unique_ptr<QFile>> OpenAttachments(const QStringList &paths)
 bool EightBit(const QStringList &lines)
 {
     for (const QString &line : lines)
-        for (const QChar &ch : line) {
-            if (ch.unicode() <= 0x7F)
-                continue;
-            char byte = 0;
-            CodePageText::ToBytes(QStringView(&ch, 1), &byte);
-            if (uchar(byte) > 0x7F)
+        for (const QChar &ch : line)
+            if (ch.unicode() > 0x7F && CodePageText::Holds(QStringView(&ch, 1)))
                 return true;
-        }
     return false;
 }
 
-// The text's bytes are the code page's: a text that holds any beyond ASCII says so, and goes
-// as it is.
-QByteArray TextType(bool eightBit, const QByteArray &charset)
+// A text with bytes beyond ASCII is labelled as the code page's; one that cannot go as it is goes
+// as quoted-printable.
+QByteArray TextType(bool eightBit, bool quoted, const QByteArray &charset)
 {
-    if (!eightBit)
-        return "Content-Type: text/plain; charset=" + charset + "\r\n";
-    return "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n";
+    const QByteArray type =
+        "Content-Type: text/plain; charset=" + (eightBit ? QByteArray("windows-1252") : charset) + "\r\n";
+    return quoted ? type + "Content-Transfer-Encoding: quoted-printable\r\n" : type;
 }
 
-void AddMultipart(QByteArray &out, const TPostMessage &message, bool eightBit, const QByteArray &textType)
+void AddMultipart(QByteArray &out, const TPostMessage &message, bool quoted, const QByteArray &textType)
 {
     const auto files = OpenAttachments(message.Attachments);
     QByteArray text;
-    text.reserve(TextSize(message.Body));
-    AddText(text, message.Body);
+    text.reserve(TextSize(message.Body, quoted));
+    AddText(text, message.Body, quoted);
     const QByteArray boundary = NewBoundary(text);
 
     qsizetype size = out.size() + text.size() + 4 * boundary.size() + 200;
@@ -328,10 +424,8 @@ void AddMultipart(QByteArray &out, const TPostMessage &message, bool eightBit, c
         size += Base64Size(file->size()) + 12 * file->fileName().size() + 300 + boundary.size();
     out.reserve(size);
 
+    // Every part is 7bit, quoted-printable or base64, so the whole is 7bit, the default.
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
-    // A multipart message is labelled as what it holds at most.
-    if (eightBit)
-        out += "Content-Transfer-Encoding: 8bit\r\n";
     out += "\r\n--" + boundary + "\r\n" + textType + "\r\n";
     out += text;
     out += "\r\n"; // the last line's own end stays in the text; this one belongs to the boundary
@@ -494,9 +588,10 @@ bool Blank(char ch)
     return ch == ' ' || ch == '\t';
 }
 
-// An RFC 2047 word "=?charset?B|Q?text?=" at `at`: its length, 0 when there is none. The
-// charset is short and the text holds no "?" or blank, so a failed try costs little.
-qsizetype EncodedWordAt(const QByteArray &value, qsizetype at, QString &text)
+// An RFC 2047 word "=?charset?B|Q?text?=" at `at`: its length (0 when there is none), its charset
+// and its bytes. The charset is short and the text holds no "?" or blank, so a failed try costs
+// little.
+qsizetype EncodedWordAt(const QByteArray &value, qsizetype at, QByteArray &charset, QByteArray &bytes)
 {
     if (at + 1 >= value.size() || value[at] != '=' || value[at + 1] != '?')
         return 0;
@@ -513,37 +608,61 @@ qsizetype EncodedWordAt(const QByteArray &value, qsizetype at, QString &text)
         ++end;
     if (end + 1 >= value.size() || value[end] != '?' || value[end + 1] != '=')
         return 0;
-    QByteArray charset = value.mid(at + 2, question - at - 2);
+    charset = value.mid(at + 2, question - at - 2);
     charset.truncate(charset.indexOf('*') < 0 ? charset.size() : charset.indexOf('*')); // RFC 2231 language
     const QByteArrayView encoded(value.constData() + question + 3, end - question - 3);
-    const QByteArray bytes = encoding == 'b' ? QByteArray::fromBase64(encoded.toByteArray()) : QDecoded(encoded);
-    text = TextOf(bytes.constData(), bytes.size(), charset);
+    bytes = encoding == 'b' ? QByteArray::fromBase64(encoded.toByteArray()) : QDecoded(encoded);
     return end + 2 - at;
 }
 
-// Encoded words decoded, blanks between two of them dropped; every other byte read through
-// the code page.
+// Raw header bytes (RFC 6532): UTF-8 where they are valid UTF-8, else through the code page.
+QString RawHeaderText(QByteArrayView bytes)
+{
+    if (!Ascii(bytes)) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    return CodePageText::FromBytes(bytes.data(), bytes.size());
+}
+
+// Encoded words decoded, blanks between two of them dropped. Adjacent words of one charset are
+// decoded as one, since mailers split a character over two of them.
 QString DecodedHeader(const QByteArray &value)
 {
     QString text;
+    QByteArray charset, bytes; // the run of adjacent words not yet decoded
+    bool inRun = false;
+    const auto endRun = [&] {
+        if (inRun)
+            text += TextOf(bytes.constData(), bytes.size(), charset);
+        bytes.clear();
+        inRun = false;
+    };
     qsizetype literal = 0;
-    bool afterWord = false;
     for (qsizetype at = 0; at < value.size();) {
-        QString word;
-        const qsizetype length = EncodedWordAt(value, at, word);
+        QByteArray wordCharset, wordBytes;
+        const qsizetype length = EncodedWordAt(value, at, wordCharset, wordBytes);
         if (!length) {
             ++at;
             continue;
         }
         const QByteArrayView between(value.constData() + literal, at - literal);
-        if (!afterWord || !between.trimmed().isEmpty())
-            text += CodePageText::FromBytes(between.data(), between.size());
-        text += word;
+        const bool adjacent = inRun && between.trimmed().isEmpty();
+        if (!adjacent || wordCharset.compare(charset, Qt::CaseInsensitive) != 0) {
+            endRun();
+            if (!adjacent)
+                text += RawHeaderText(between);
+        }
+        charset = wordCharset;
+        bytes += wordBytes;
+        inRun = true;
         at += length;
         literal = at;
-        afterWord = true;
     }
-    return text + CodePageText::FromBytes(value.constData() + literal, value.size() - literal);
+    endRun();
+    return text + RawHeaderText(QByteArrayView(value.constData() + literal, value.size() - literal));
 }
 
 // Undoes a transfer encoding chunk by chunk, through GMime's own decoders.
@@ -776,17 +895,17 @@ bool ReadParts(GMimeMessage *message, bool decodeAttachments, Fetched &fetched)
 
 QByteArray Compose(const TPostMessage &message, const QString &charset)
 {
-    const bool eightBit = EightBit(message.Body);
-    const QByteArray textType = TextType(eightBit, HeaderValue(charset));
+    const bool quoted = !SevenBit(message.Body);
+    const QByteArray textType = TextType(EightBit(message.Body), quoted, HeaderValue(charset));
     QByteArray out;
     AddAddressHeaders(out, message);
     if (!message.Attachments.isEmpty()) {
-        AddMultipart(out, message, eightBit, textType);
+        AddMultipart(out, message, quoted, textType);
         return out;
     }
-    out.reserve(out.size() + textType.size() + 2 + TextSize(message.Body));
+    out.reserve(out.size() + textType.size() + 2 + TextSize(message.Body, quoted));
     out += textType + "\r\n";
-    AddText(out, message.Body);
+    AddText(out, message.Body, quoted);
     return out;
 }
 

@@ -21,9 +21,12 @@ struct TPostMessage
 };
 
 // The whole message as it goes out: lines ended by CRLF, not dot-stuffed, without the final ".".
-// Texts become bytes through the code page; a plain message's body starts with one empty line.
-// A text with bytes beyond ASCII is labelled windows-1252, 8bit, and otherwise `charset`; a
-// subject, sender name or mailer with such bytes goes as RFC 2047 words. A new Message-ID each time.
+// Texts become bytes through the code page, a character it lacks as "?"; a plain message's body
+// starts with one empty line. A text with bytes beyond ASCII is labelled windows-1252, and
+// otherwise `charset`; one with such bytes, a NUL or CR of its own, or a line over 998 octets goes
+// as quoted-printable, any other as 7bit, so that no line passes 998 octets. A subject, sender name
+// or mailer with such bytes goes as RFC 2047 words, a sender name with specials as a quoted
+// string; a header never carries a control byte. A new Message-ID each time.
 // The copy lists are not written: the SMTP component's envelope carries the recipients.
 // Throws EFOpenError naming the file when an attachment cannot be read.
 QByteArray Compose(const TPostMessage &message, const QString &charset);
@@ -39,7 +42,7 @@ struct Attachment
 
 struct Fetched
 {
-    QString Subject; // encoded words decoded; raw 8-bit bytes read through the code page
+    QString Subject; // encoded words decoded; raw 8-bit bytes as UTF-8 when valid, else the code page's
     QString From;
     QStringList Body;
     QList<Attachment> Attachments; // empty unless asked for

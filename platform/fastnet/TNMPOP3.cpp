@@ -236,7 +236,7 @@ void TNMPOP3::Disconnect()
 
 void TNMPOP3::Abort()
 {
-    connection_->Close();
+    connection_->Abort();
     connected_ = false;
     if (OnDisconnect)
         OnDisconnect();

@@ -5,6 +5,7 @@
 #include "MailConnection.h"
 
 #include <QElapsedTimer>
+#include <QSysInfo>
 
 TNMSMTP::TNMSMTP(QObject *parent)
     : QObject(parent)
@@ -51,23 +52,80 @@ void TNMSMTP::Connect()
     MailCommands::Open(*connection_, Host, Port, TimeOut, OnInvalidHost, OnConnectionFailed);
     QString greeting;
     if (ReadReply(&greeting) >= 400)
-        MailCommands::Refused(*connection_, ESockError::Kind::ConnectionRefused, greeting);
+        EndRefused(ESockError::Kind::ConnectionRefused, greeting);
     Greet();
     connected_ = true;
+}
+
+namespace {
+
+// A label of a domain as the text gives it: letters and digits stay, anything else is "-", and a
+// label neither begins nor ends with one.
+QByteArray Label(QStringView text)
+{
+    QByteArray label;
+    for (QChar ch : text) {
+        const char16_t code = ch.unicode();
+        const bool kept = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+        label += kept ? char(code) : '-';
+    }
+    label.truncate(63);
+    while (label.startsWith('-'))
+        label.remove(0, 1);
+    while (label.endsWith('-'))
+        label.chop(1);
+    return label;
+}
+
+QByteArray Domain(const QString &text)
+{
+    QByteArrayList labels;
+    qsizetype size = 0;
+    for (QStringView part : QStringView(text).split(u'.', Qt::SkipEmptyParts)) {
+        const QByteArray label = Label(part);
+        if (label.isEmpty() || size + label.size() + 1 > 253)
+            continue;
+        labels << label;
+        size += label.size() + 1;
+    }
+    return labels.join('.');
+}
+
+} // namespace
+
+QByteArray TNMSMTP::HeloDomain(const QString &userId)
+{
+    QByteArray domain = Domain(userId);
+    if (domain.isEmpty())
+        domain = Domain(QSysInfo::machineHostName());
+    return domain.isEmpty() ? QByteArray("localhost") : domain;
 }
 
 // HELO with the user ID; a refusal may be answered once with another ID on the same connection.
 void TNMSMTP::Greet()
 {
     QString reply;
-    if (Command("HELO " + MailCommands::Argument(UserID), &reply) < 300)
+    if (Command("HELO " + HeloDomain(UserID), &reply) < 300)
         return;
     bool handled = false;
     if (OnAuthenticationFailed)
         OnAuthenticationFailed(handled);
-    if (handled && Command("HELO " + MailCommands::Argument(UserID), &reply) < 300)
+    if (handled && Command("HELO " + HeloDomain(UserID), &reply) < 300)
         return;
-    MailCommands::Refused(*connection_, ESockError::Kind::LoginRefused, reply);
+    EndRefused(ESockError::Kind::LoginRefused, reply);
+}
+
+// A session the server refused ends with QUIT, as RFC 5321 asks, and then the exception.
+void TNMSMTP::EndRefused(ESockError::Kind kind, const QString &reply)
+{
+    if (connection_->IsOpen()) {
+        try {
+            Command("QUIT");
+        } catch (const ESockError &) {
+            // The connection goes anyway.
+        }
+    }
+    MailCommands::Refused(*connection_, kind, reply);
 }
 
 void TNMSMTP::SendMail()
@@ -91,7 +149,9 @@ void TNMSMTP::SendMail()
     if (Command("DATA", &reply) >= 400)
         refused();
     SendData(message);
-    if (ReadReply(&reply) >= 400) {
+    const int accepted = ReadReply(&reply);
+    dataEnded_ = false;
+    if (accepted >= 400) {
         if (OnFailure)
             OnFailure();
         throw ESockError(ESockError::Kind::MessageRefused, reply);
@@ -124,6 +184,12 @@ void TNMSMTP::SendData(const QByteArray &message)
     constexpr qsizetype Slice = 1 << 20;
     QByteArray out;
     qsizetype from = 0;
+    const auto write = [&](qsizetype done) {
+        connection_->Write(out);
+        out.clear();
+        if (OnPacketSent)
+            OnPacketSent(done, message.size());
+    };
     while (from < message.size()) {
         qsizetype end = message.indexOf('\n', from);
         end = end < 0 ? message.size() : end + 1;
@@ -132,11 +198,13 @@ void TNMSMTP::SendData(const QByteArray &message)
         out.append(message.constData() + from, end - from);
         from = end;
         if (out.size() >= Slice)
-            connection_->Write(out), out.clear();
+            write(from);
     }
     if (!message.isEmpty() && !message.endsWith('\n'))
         out += "\r\n";
-    connection_->Write(out + ".\r\n");
+    out += ".\r\n";
+    dataEnded_ = true;
+    write(message.size());
 }
 
 void TNMSMTP::Disconnect()
@@ -155,8 +223,12 @@ void TNMSMTP::Disconnect()
         OnDisconnect();
 }
 
-void TNMSMTP::Abort()
+bool TNMSMTP::Abort()
 {
-    connection_->Close();
+    // Once the data's end has left this machine, the server may take the message whatever follows.
+    const bool mayHaveGone = dataEnded_ && connection_->Unsent() == 0;
+    connection_->Abort();
     connected_ = false;
+    dataEnded_ = false;
+    return mayHaveGone;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ESockError.h"
 #include "MailMessage.h"
 
 #include <QObject>
@@ -38,9 +39,14 @@ public:
     bool Connected() const;
     void SendMail();
     void Disconnect();
-    // Ends the connection at once, without QUIT: a message whose data has not been ended is not
-    // delivered. A wait of the component that runs meanwhile fails with ConnectionLost.
-    void Abort();
+    // The HELO argument for a user ID (RFC 5321 4.1.1.1, a domain): each character that a label
+    // cannot hold is "-"; with nothing left, the machine's own name.
+    static QByteArray HeloDomain(const QString &userId);
+
+    // Ends the connection at once, without QUIT, dropping what is still queued: a message whose
+    // data's end has not left is not delivered. True when it had left, so the server may deliver
+    // the message. A wait of the component that runs meanwhile fails with ConnectionLost.
+    bool Abort();
 
     std::function<void(bool &Handled)> OnInvalidHost;
     std::function<void()> OnConnectionFailed;
@@ -48,15 +54,20 @@ public:
     std::function<void()> OnFailure;
     std::function<void()> OnSuccess;
     std::function<void()> OnDisconnect;
+    // After each slice of the message data: the bytes of the message handed over, of its size.
+    std::function<void(qint64 Sent, qint64 Total)> OnPacketSent;
 
 private:
     // A reply's code; multi-line replies are read to their last line.
     int ReadReply(QString *text = nullptr);
     int Command(const QByteArray &line, QString *text = nullptr);
     void Greet();
+    [[noreturn]] void EndRefused(ESockError::Kind kind, const QString &reply);
     void Reset();
     void SendData(const QByteArray &message);
 
     MailConnection *connection_;
     bool connected_ = false;
+    // The data's end is handed over and the server's answer to it not yet read.
+    bool dataEnded_ = false;
 };

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,8 +151,8 @@ private slots:
         QCOMPARE(TNMPOP3::SafeFileName(proposed), safe);
     }
 
-    // A refused HELO may be answered once with another user ID on the same connection; aiosmtpd
-    // takes any, so a refusal is a hostile server's.
+    // A refused login may be answered once with another user name or password on the same
+    // connection.
     void refusedPop3LoginRetriesOnce_data()
     {
         QTest::addColumn<bool>("handled");
@@ -185,6 +187,8 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A refused HELO may be answered once with another user ID on the same connection; the test
+    // server takes any domain, so a refusal is a hostile server's.
     void refusedHeloRetriesOnce_data()
     {
         QTest::addColumn<bool>("handled");
@@ -214,6 +218,31 @@ private slots:
             QCOMPARE(FailureOf([&] { smtp.Connect(); }), ESockError::Kind::LoginRefused);
         }
         QCOMPARE(asked, 1);
+    }
+
+    // The user name goes into HELO as a domain (RFC 5321 4.1.1.1), which every server takes.
+    void heloTakesTheUserNameAsADomain_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("helo");
+        QTest::newRow("a domain") << "mail.example.org" << QByteArray("mail.example.org");
+        QTest::newRow("a space") << "Jan Doe" << QByteArray("Jan-Doe");
+        QTest::newRow("an underscore") << "jan_doe" << QByteArray("jan-doe");
+        QTest::newRow("beyond ASCII") << "J\u00fcrgen M\u00fcller" << QByteArray("J-rgen-M-ller");
+        QTest::newRow("hyphens and dots at the ends") << "-a-..b." << QByteArray("a.b");
+        QTest::newRow("nothing left") << "__ !" << QByteArray();
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void heloTakesTheUserNameAsADomain()
+    {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, helo);
+        const QByteArray domain = TNMSMTP::HeloDomain(user);
+        static const QRegularExpression valid(
+            "^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$");
+        QVERIFY2(valid.match(QString::fromLatin1(domain)).hasMatch(), domain.constData());
+        // With nothing left, the machine's own name.
+        QCOMPARE(domain, helo.isEmpty() ? TNMSMTP::HeloDomain(QSysInfo::machineHostName()) : helo);
     }
 
     void noLoginNoConnection()
@@ -305,8 +334,17 @@ private slots:
         QVERIFY(MailServers::Clear("erin"));
         TNMPOP3 pop3;
         LogIn(pop3, "erin", servers.Pop3StlsPort());
-        QCOMPARE(FailureOf([&] { pop3.Connect(); }), ESockError::Kind::CertificateRefused);
+        QString why;
+        try {
+            pop3.Connect();
+        } catch (const ESockError &error) {
+            QCOMPARE(error.kind(), ESockError::Kind::CertificateRefused);
+            why = QString::fromStdString(error.what());
+        }
         QVERIFY(!pop3.Connected());
+        // Each reason stands apart: one never runs on into the next.
+        QVERIFY2(why.startsWith("The server's certificate does not verify: "), qPrintable(why));
+        QVERIFY2(!QRegularExpression("[a-z] [A-Z]").match(why.section(": ", 1)).hasMatch(), qPrintable(why));
         pop3.CaCertificates = servers.Authority();
         QVERIFY(!pop3.CaCertificates.isEmpty());
         pop3.Connect();

@@ -57,6 +57,14 @@ QByteArray Bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+bool Ascii(const QByteArray &bytes)
+{
+    for (char byte : bytes)
+        if (uchar(byte) > 0x7F)
+            return false;
+    return true;
+}
+
 QByteArray HeaderBlock(const QByteArray &message)
 {
     return message.left(message.indexOf("\r\n\r\n"));
@@ -152,14 +160,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("textType");
         QTest::addColumn<QByteArray>("bytes");
+        // No server has offered 8BITMIME: 8-bit bytes go as quoted-printable.
         QTest::newRow("8-bit text") << "price: 5 \u20ac"
                                     << QByteArray("Content-Type: text/plain; charset=windows-1252\r\n"
-                                                  "Content-Transfer-Encoding: 8bit\r\n")
-                                    << QByteArray("price: 5 \x80");
-        // The label follows the bytes: one the code page lacks keeps its low 8 bits.
-        QTest::newRow("beyond the code page, ASCII bytes")
+                                                  "Content-Transfer-Encoding: quoted-printable\r\n")
+                                    << QByteArray("price: 5 =80");
+        // A character the code page lacks is "?", as in the editor, never its low 8 bits.
+        QTest::newRow("beyond the code page")
             << "price: 5 \u0145" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
-            << QByteArray("price: 5 E");
+            << QByteArray("price: 5 ?");
         QTest::newRow("ASCII text") << "price: 5 EUR" << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n")
                                     << QByteArray("price: 5 EUR");
     }
@@ -250,7 +259,7 @@ private Q_SLOTS:
             QCOMPARE(shown.Text, "\n" + body.join(u'\n') + "\n");
             QCOMPARE(shown.Charset, charset);
             // An ASCII text names no encoding: 7bit is the default.
-            QCOMPARE(shown.Encoding, QByteArray(charset == "us-ascii" ? "" : "8bit"));
+            QCOMPARE(shown.Encoding, QByteArray(charset == "us-ascii" ? "" : "quoted-printable"));
             QVERIFY2(qAbs(shown.Date - QDateTime::currentSecsSinceEpoch()) <= 60, qPrintable(message.Date));
 
             const Fetched fetched = Parse(raw, false);
@@ -333,6 +342,73 @@ private Q_SLOTS:
         }
     }
 
+    // RFC 5321 4.5.3.1.6: no line of the message passes 998 octets, and with no 8BITMIME offered
+    // no byte passes 127; an enciphered text is one long 8-bit line.
+    void linesFitEveryServer_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("typed ASCII line of 1502") << QStringList{QString(1502, u'a')} << QByteArray("quoted-printable");
+        QTest::newRow("998 ASCII octets") << QStringList{QString(998, u'a'), "b"} << QByteArray();
+        QTest::newRow("enciphered line") << QStringList{CodePageLine().repeated(40)} << QByteArray("quoted-printable");
+        QTest::newRow("blanks at the ends")
+            << QStringList{"end blank ", "\t", " \u00e9 "} << QByteArray("quoted-printable");
+        QTest::newRow("NUL") << QStringList{QString(QChar(0)) + "x"} << QByteArray("quoted-printable");
+        QTest::newRow("From at a line's start")
+            << QStringList{"From here \u00e9", QString(75, u'x') + "From y"} << QByteArray("quoted-printable");
+    }
+
+    void linesFitEveryServer()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QByteArray, encoding);
+        for (bool attached : {false, true}) {
+            TPostMessage message = Plain(body);
+            if (attached)
+                message.Attachments = {WriteFile("note.txt", "attached\r\n")};
+            const QByteArray raw = Compose(message, "us-ascii");
+            for (const QByteArray &line : raw.split('\n')) {
+                QVERIFY2(line.size() <= 999, line.left(80).constData());
+                QVERIFY2(!line.startsWith("From "), line.constData());
+                QVERIFY2(Ascii(line) && !line.contains('\0') && line.indexOf('\r') >= line.size() - 1,
+                         line.left(80).constData());
+            }
+            QCOMPARE(ShownByGMime(raw).Encoding, encoding);
+            const Fetched fetched = Parse(raw, false);
+            QCOMPARE(fetched.Body.mid(1), body);
+        }
+    }
+
+    // A sender name with specials is one quoted name: readers show it and reply to the address.
+    void senderNamesReadAsOneName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("atoms") << "Jan de Vries" << QByteArray("From: Jan de Vries<jan@example.org>");
+        QTest::newRow("comma, comment and address")
+            << "Doe, John (Test) <x@evil>" << QByteArray("From: \"Doe, John (Test) <x@evil>\"<jan@example.org>");
+        QTest::newRow("quote and backslash")
+            << "a \"b\" \\c." << QByteArray("From: \"a \\\"b\\\" \\\\c.\"<jan@example.org>");
+        // A control character or one beyond the code page never reaches the header as a byte.
+        QTest::newRow("Cyrillic and a NUL")
+            << QString("\u0416\u0443\u0440") + QChar(0) + "x" << QByteArray("From: ????x<jan@example.org>");
+    }
+
+    void senderNamesReadAsOneName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, field);
+        TPostMessage message = Plain({"x"});
+        message.FromName = name;
+        const QByteArray raw = Compose(message, "us-ascii");
+        QCOMPARE(HeaderBlock(raw).split('\n').first(), field + '\r');
+        const Shown shown = ShownByGMime(raw);
+        QCOMPARE(shown.Name, CodePageText::FromBytes(field.mid(6, field.lastIndexOf('<') - 6))
+                                 .remove(QRegularExpression("^\"|\"$"))
+                                 .replace("\\\"", "\"")
+                                 .replace("\\\\", "\\"));
+    }
+
     void attachmentsRoundTrip()
     {
         const QByteArray binary = AllBytes();
@@ -401,7 +477,7 @@ private Q_SLOTS:
                                      << "a b";
         // Outside the code page: its low 8 bits would be a line feed.
         QTest::newRow("U+010A") << "a\u010aBcc: eve@example.org"
-                                << "a Bcc: eve@example.org";
+                                << "a?Bcc: eve@example.org";
     }
 
     void lineBreaksCannotAddHeaders()
@@ -472,6 +548,18 @@ private Q_SLOTS:
                           "--xyz--\r\n")
             << QString("alt") << QString() << QStringList{"Gr\u00fc\u00dfe", "second"} << QStringList{}
             << QList<QByteArray>{};
+        // Mailers split a character over two adjacent words; the blanks between them go.
+        QTest::newRow("a character split over two words")
+            << QByteArray("From: =?UTF-8?Q?J=C3?=\r\n =?UTF-8?Q?=B6rg?= <joerg@example.org>\r\n"
+                          "Subject: =?UTF-8?B?0J/R?= =?utf-8?B?gNC40LLQtdGC?= =?ISO-8859-1?Q?=E9?=\r\n\r\nx\r\n")
+            << QString("\u041f\u0440\u0438\u0432\u0435\u0442\u00e9") << QString("J\u00f6rg <joerg@example.org>")
+            << QStringList{"x"} << QStringList{} << QList<QByteArray>{};
+        // RFC 6532: raw UTF-8 in the header block; bytes that are no UTF-8 are the code page's.
+        QTest::newRow("raw UTF-8 header")
+            << QByteArray("From: J\xc3\xb6rg <j@example.org>\r\nSubject: Gr\xc3\xbc\xc3\x9f"
+                          "e \xd0\x9f\r\n\r\nx\r\n")
+            << QString("Gr\u00fc\u00dfe \u041f") << QString("J\u00f6rg <j@example.org>") << QStringList{"x"}
+            << QStringList{} << QList<QByteArray>{};
         QTest::newRow("attachment with a path in its name")
             << QByteArray("Subject: files\r\n"
                           "From: Eve <eve@example.org>\r\n"

@@ -70,6 +70,16 @@ private:
         mailOntvangen->btnOphalen->click();
     }
 
+    // Shows the window set for heidi on a server of the test's own.
+    static void ShowForServer(int port)
+    {
+        ShowReceiveWindow();
+        mailOntvangen->NMPOP3->Port = port;
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("heidi");
+        mailOntvangen->edtPassword->setText("heidi-pw");
+    }
+
     static QStringList Subjects()
     {
         QStringList subjects;
@@ -193,6 +203,9 @@ private slots:
         QTest::addColumn<QString>("recipient");
         QTest::newRow("name and address") << QByteArray("Frank Smith <frank@localhost>") << "frank@localhost";
         QTest::newRow("address alone") << QByteArray("frank@localhost") << "frank@localhost";
+        // A quoted name may hold angle brackets of its own: the address is in the last ones.
+        QTest::newRow("quoted name with brackets")
+            << QByteArray("\"Doe, John <x@evil>\"<frank@localhost>") << "frank@localhost";
     }
     void replyFillsTheSendWindow()
     {
@@ -259,10 +272,9 @@ private slots:
             QVERIFY(mailOntvangen->NMPOP3->Connected());
             QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Password"}));
             QCOMPARE(InputQueryDlg::maskedPromptsAsked(), QStringList{"Password"});
-            // The retried login ends this press before the list; the next one lists.
-            QCOMPARE(Subjects(), QStringList());
-            mailOntvangen->btnOphalen->click();
+            // The retried login lists at once.
             QCOMPARE(Subjects(), QStringList{"hello"});
+            QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Connection, Nr. of messages: 1"));
         } else {
             QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Failed: login refused."));
             QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->pnlSettings->isEnabled());
@@ -365,11 +377,7 @@ private slots:
     {
         QTemporaryDir folder;
         HostileServer slow("pop3", "slow-retr");
-        ShowReceiveWindow();
-        mailOntvangen->NMPOP3->Port = slow.Port();
-        mailOntvangen->edtServername->setText("127.0.0.1");
-        mailOntvangen->edtUsername->setText("heidi");
-        mailOntvangen->edtPassword->setText("heidi-pw");
+        ShowForServer(slow.Port());
         mailOntvangen->btnOphalen->click();
         QCOMPARE(Subjects(), QStringList({"slow 1", "slow 2", "slow 3"}));
         Select(0);
@@ -383,6 +391,126 @@ private slots:
         QCOMPARE(frmMemo->Memo->Text(), QString("typed while it came"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
         QVERIFY(frmMemo->isEnabled());
+        mailOntvangen->NMPOP3->Disconnect();
+    }
+
+    // Reply or Enter while a long list comes in: the list stops after the subject in hand, and
+    // the command acts on the row the user chose, whatever the server was answering then.
+    void commandDuringAListActsOnTheChosenRow_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("reply") << true;
+        QTest::newRow("enter") << false;
+    }
+    void commandDuringAListActsOnTheChosenRow()
+    {
+        QFETCH(bool, reply);
+        HostileServer slow("pop3", "slow-top");
+        ShowForServer(slow.Port());
+        bool asked = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            // In the middle of a reply of the server, where a user meets it most.
+            if (asked || mailOntvangen->listBerichten->count() < 3 || !mailOntvangen->NMPOP3->Busy())
+                return;
+            asked = true;
+            Select(1);
+            if (reply) {
+                mailOntvangen->mailpopUpMenuPopup(); // the menu opens on the row
+                mailOntvangen->Beantwoorden1->trigger();
+            } else {
+                QTest::keyClick(mailOntvangen->listBerichten, Qt::Key_Return);
+            }
+        });
+        user.start();
+        mailOntvangen->btnOphalen->click();
+        user.stop();
+        QVERIFY(asked);
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QVERIFY(!mailOntvangen->isVisible());
+        if (reply) {
+            QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: message 2"));
+            QCOMPARE(Mail->edtOntvanger->text(), QString("sender2@localhost"));
+            QCOMPARE(frmMemo->Memo->Lines().last(), QString("body 2"));
+        } else {
+            QCOMPARE(frmMemo->Memo->Text(), QString("body 2"));
+        }
+    }
+
+    // Close while the server stalls, in a connect or in a read: the connection ends at once,
+    // nothing of it is said later, and what the user types goes into the editor.
+    void closeEndsAStalledCommandAtOnce_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("connect") << "silent" << false;
+        QTest::newRow("read") << "stall-retr" << true;
+    }
+    void closeEndsAStalledCommandAtOnce()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, reading);
+        HostileServer stalled("pop3", mode);
+        ShowForServer(stalled.Port());
+        if (reading) {
+            mailOntvangen->btnOphalen->click();
+            QCOMPARE(Subjects().size(), 3);
+            Select(0);
+        }
+        bool closed = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            if (closed || !mailOntvangen->NMPOP3->Busy())
+                return;
+            closed = true;
+            mailOntvangen->btnSluiten->click();
+            frmMemo->Memo->setFocus();
+            QTest::keyClicks(frmMemo->Memo, "abc");
+        });
+        user.start();
+        Application->Guard([reading] {
+            if (reading)
+                mailOntvangen->listBerichtenDblClick();
+            else
+                mailOntvangen->btnOphalen->click();
+        });
+        user.stop();
+        QVERIFY(closed);
+        // The command has ended, and its connection with it: nothing can come of it later.
+        QVERIFY(!mailOntvangen->NMPOP3->Busy() && !mailOntvangen->NMPOP3->Connected());
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Text(), QString("abc"));
+        QVERIFY(frmMemo->isEnabled());
+    }
+
+    // A second Enter or Receive during a slow Read is refused with a word; the Read ends as asked.
+    void secondCommandDuringAReadIsRefused()
+    {
+        HostileServer slow("pop3", "slow-retr");
+        ShowForServer(slow.Port());
+        mailOntvangen->btnOphalen->click();
+        Select(1);
+        TFileDialog::setNextCancel();
+        QStringList said;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            if (!said.isEmpty() || !mailOntvangen->NMPOP3->Busy())
+                return;
+            QTest::keyClick(mailOntvangen->listBerichten, Qt::Key_Return);
+            said << mailOntvangen->StatusBar->currentMessage();
+            mailOntvangen->btnOphalenClick();
+            said << mailOntvangen->StatusBar->currentMessage();
+        });
+        user.start();
+        Application->Guard([] { mailOntvangen->listBerichtenDblClick(); });
+        user.stop();
+        const QString busy = "Busy: the server has not answered the last command yet.";
+        QCOMPARE(said, QStringList({busy, busy}));
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Line(0), QString("the text"));
         mailOntvangen->NMPOP3->Disconnect();
     }
 

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "TfrmDelAttach.h"
 #include "TfrmMemo.h"
+#include "TmailOntvangen.h"
 
 #include <QAbstractSocket>
 #include <QDateTime>
@@ -113,6 +114,20 @@ private:
         return pop3.MailMessage.Body;
     }
 
+    // The send window with a 20 MiB attachment, written into `files`, for `to`.
+    void PrepareLargeSend(const QTemporaryDir &files, const QString &to)
+    {
+        QByteArray large(20 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 7919) >> 3);
+        const QString attachment = Write(files.filePath("large.bin"), large);
+        frmMemo->Memo->SetText("a large file");
+        ShowSendWindow();
+        TFileDialog::setNextFileName(attachment);
+        Mail->btnBijlagen->click();
+        Fill(to);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -204,9 +219,9 @@ private slots:
         QVERIFY(read.value("id").toString().endsWith("@localhost>"));
         QCOMPARE(read.value("files").toArray().size(), attached ? 1 : 0);
         QCOMPARE(read.value("defects").toArray(), QJsonArray());
-        // The body's bytes are the code page's, as they always were.
-        QVERIFY(message.contains("\r\n\r\nGr\xfc\xdf"
-                                 "e \x96 12 \x80\r\n.\xe9t\xe9\r\n"));
+        // The body's bytes are the code page's, quoted-printable: no server offered 8BITMIME.
+        QVERIFY(message.contains("\r\n\r\nGr=FC=DFe =96 12 =80\r\n.=E9t=E9\r\n"));
+        QVERIFY(std::all_of(message.begin(), message.end(), [](char byte) { return uchar(byte) < 0x80; }));
     }
 
     // The picker keeps the user's day across closing and showing again; the message goes on that
@@ -400,15 +415,7 @@ private slots:
     {
         QVERIFY(MailServers::Clear("nina"));
         QTemporaryDir files;
-        QByteArray large(20 << 20, Qt::Uninitialized);
-        for (qsizetype i = 0; i < large.size(); ++i)
-            large[i] = char((i * 7919) >> 3);
-        const QString attachment = Write(files.filePath("large.bin"), large);
-        frmMemo->Memo->SetText("a large file");
-        ShowSendWindow();
-        TFileDialog::setNextFileName(attachment);
-        Mail->btnBijlagen->click();
-        Fill("nina@localhost");
+        PrepareLargeSend(files, "nina@localhost");
         bool cancelled = false, hiddenAtOnce = false;
         quint16 clientPort = 0;
         QTimer watch;
@@ -527,6 +534,162 @@ private slots:
         QCOMPARE(Read(saved.filePath("1-first.bin")), QByteArray("\x00\x01\xff binary", 10));
         QCOMPARE(Read(saved.filePath("2-first.bin")), QByteArray("\x00\x01\xff binary", 10));
         QCOMPARE(pop3.MailMessage.Body.mid(0, 2), QStringList({"", "see attached"}));
+    }
+
+    // The main road: a letter beyond ASCII, sent enciphered (one line sixteen times as long, beyond
+    // 998 octets) through a server with the standard limits, read in the receive window and
+    // deciphered, is the typed text byte for byte; an attachment travels with it.
+    void encipheredLetterReadsBackExact_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with an attachment") << true;
+    }
+    void encipheredLetterReadsBackExact()
+    {
+        QFETCH(bool, attached);
+        QVERIFY(MailServers::Clear("judy"));
+        QTemporaryDir files;
+        const QByteArray content("\x00\x01\xff data", 9);
+        const QString attachment = Write(files.filePath("bijlage.bin"), content);
+        const QString letter = "Lieve Anna,\r\nGr\u00fc\u00dfe uit Utrecht \u2013 het kost 12 \u20ac.\r\n"
+                               ".punt aan het begin\r\nJ\u00fcrgen";
+        frmMemo->Memo->SetText(letter);
+        ShowSendWindow();
+        if (attached) {
+            TFileDialog::setNextFileName(attachment);
+            Mail->btnBijlagen->click();
+            Mail->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Mail));
+        }
+        Fill("judy@localhost", "Versleuteld");
+        Mail->chkCoderen->setChecked(true);
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        QCOMPARE(frmMemo->Memo->Text(), letter);
+        const QByteArray message = OnlyMessage("judy", servers);
+        for (const QByteArray &line : message.split('\n'))
+            QVERIFY2(line.size() <= 999, line.left(80).constData());
+
+        frmMemo->Memo->Clear();
+        frmMemo->mnuOntvangen->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        mailOntvangen->NMPOP3->Port = servers.Pop3Port();
+        mailOntvangen->edtServername->setText("127.0.0.1");
+        mailOntvangen->edtUsername->setText("judy");
+        mailOntvangen->edtPassword->setText(MailServers::Password("judy"));
+        mailOntvangen->btnOphalen->click();
+        QCOMPARE(mailOntvangen->listBerichten->count(), 1);
+        mailOntvangen->listBerichten->setCurrentRow(0);
+        QTemporaryDir saved;
+        TFileDialog::setNextFileName(saved.filePath("bijlage.bin"));
+        mailOntvangen->listBerichtenDblClick();
+        QVERIFY(!mailOntvangen->isVisible());
+        mailOntvangen->NMPOP3->Disconnect();
+        // One enciphered line and nothing after it; a read attachment adds the line that names it.
+        QCOMPARE(frmMemo->Memo->Rows().size(), attached ? 2 : 1);
+        if (attached) {
+            QCOMPARE(Read(saved.filePath("bijlage.bin")), content);
+            frmMemo->Memo->SetText(frmMemo->Memo->Line(0));
+        }
+        frmMemo->imgButtonDecoderenClick();
+        QCOMPARE(frmMemo->Memo->Text(), letter);
+    }
+
+    // What a new user types: a user name with a space, which a server that checks HELO takes once
+    // it is a domain; a Cyrillic subject; a sender name with a comma. A standard parser shows the
+    // name and the address, and no header carries a control byte or a character's low byte.
+    void typedFieldsReadAsTyped()
+    {
+        QVERIFY(MailServers::Clear("peggy"));
+        frmMemo->Memo->SetText("hello");
+        ShowSendWindow();
+        Fill("peggy@localhost", "");
+        Mail->edtUsername->setText("Jan Doe");
+        Mail->edtName->setText("Doe, John (Test) <x@evil>");
+        // Typed or pasted, as the edit takes it from the keyboard or the clipboard.
+        Mail->edtOnderwerp->insert(QString("\u041f\u0440\u0438\u0432\u0435\u0442 Anna \U0001F600"));
+        QCOMPARE(Mail->edtOnderwerp->text(), QString("?????? Anna ?"));
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        const QByteArray message = OnlyMessage("peggy", servers);
+        const QByteArray headers = message.left(message.indexOf("\r\n\r\n"));
+        QVERIFY2(std::none_of(headers.begin(), headers.end(),
+                              [](char byte) {
+                                  return (uchar(byte) < 0x20 && byte != '\r' && byte != '\n') || uchar(byte) >= 0x7F;
+                              }),
+                 headers.constData());
+        const QJsonObject read = ReadByStandardParser(message);
+        QVERIFY2(!read.contains("error"), qPrintable(read.value("error").toString()));
+        QCOMPARE(read.value("subject").toString(), QString("?????? Anna ?\u00a0"));
+        QCOMPARE(read.value("name").toString(), QString("Doe, John (Test) <x@evil>"));
+        QCOMPARE(read.value("address").toString(), QString("tester@localhost"));
+        QCOMPARE(read.value("defects").toArray(), QJsonArray());
+    }
+
+    // Enter sends however often Cancel had the focus before, and a window shown again says nothing
+    // of the last one's send.
+    void enterStaysSend()
+    {
+        for (int round = 0; round < 3; ++round) {
+            ShowSendWindow();
+            Fill("ivan@localhost", "");
+            Mail->btnVerzenden->click();
+            Mail->btnAnnuleren->setFocus();
+            QVERIFY(Mail->btnVerzenden->isDefault() && !Mail->btnAnnuleren->isDefault());
+            Mail->btnAnnuleren->click();
+        }
+        ShowSendWindow();
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString());
+        Fill("ivan@localhost", "");
+        Mail->edtOnderwerp->setFocus();
+        QTest::keyClick(Mail->edtOnderwerp, Qt::Key_Return);
+        QVERIFY(Mail->isVisible());
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Not all fields filled in."));
+    }
+
+    // Cancel late in a large send: what was still queued never leaves, so the server can deliver
+    // the message only when its end had gone out before the Cancel, and then the user is told so.
+    void cancelLateInALargeSend_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::newRow("in the second half") << 0.6;
+        QTest::newRow("with the data's end handed over") << 1.0;
+    }
+    void cancelLateInALargeSend()
+    {
+        QFETCH(double, at);
+        QVERIFY(MailServers::Clear("oscar"));
+        QTemporaryDir files;
+        PrepareLargeSend(files, "oscar@localhost");
+        bool cancelled = false;
+        quint16 clientPort = 0;
+        Mail->NMSMTP->OnPacketSent = [&](qint64 sent, qint64 total) {
+            if (cancelled || sent < qint64(double(total) * at))
+                return;
+            cancelled = true;
+            if (const auto *socket = Mail->NMSMTP->findChild<QAbstractSocket *>())
+                clientPort = socket->localPort();
+            // The click comes while the component waits, as the user's does.
+            QTimer::singleShot(0, Mail, [] { Mail->btnAnnuleren->click(); });
+        };
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        Mail->NMSMTP->OnPacketSent = nullptr;
+        Mail->NMSMTP->PostMessage.Attachments.clear();
+        QVERIFY(cancelled);
+        QVERIFY(!Mail->isVisible() && !Mail->NMSMTP->Connected());
+        // Once the server has ended the session, a late delivery would be in the mailbox.
+        QTRY_VERIFY_WITH_TIMEOUT(servers.SmtpSessionEnded(clientPort), 60000);
+        const bool told = MessageDlg::questionsAsked() == 1;
+        const bool delivered = servers.MessageCount("oscar") == 1;
+        QVERIFY2(!delivered || told, "delivered after Cancel without a word");
+        if (at < 1)
+            QVERIFY(!delivered && !told);
+        if (told)
+            QVERIFY(MessageDlg::lastText().contains("may have been delivered"));
     }
 };
 

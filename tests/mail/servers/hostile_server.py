@@ -12,7 +12,8 @@ import ssl
 
 MODES = {
     "pop3": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "huge-size", "bad-stat",
-             "stls-injection", "trickle-greeting", "trickle-line", "slow-retr"],
+             "stls-injection", "trickle-greeting", "trickle-line", "slow-retr", "stall-retr",
+             "slow-top"],
     "smtp": ["silent", "long-line", "endless-reply", "garbage", "close-mid-message", "helo-refused",
              "trickle-greeting"],
 }
@@ -33,6 +34,15 @@ def with_attachment(n):
             "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
             + "".join("QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB\r\n" for _ in range(30))
             + "--b--\r\n").encode()
+
+
+SLOW_TOP_COUNT = 60
+
+
+def numbered(n):
+    """Message n with its number in its subject and in its text."""
+    return (f"From: Sender {n} <sender{n}@localhost>\r\nSubject: message {n}\r\n\r\n".encode(),
+            f"body {n}\r\n".encode())
 
 
 def garbage():
@@ -89,8 +99,17 @@ async def pop3(c):
             await stls_with_injection(c)
         elif cmd == "PASS" and c.mode == "stls-injection":
             await c.send("-ERR wrong password\r\n")
+        elif cmd == "STAT" and c.mode == "slow-top":
+            await c.send(f"+OK {SLOW_TOP_COUNT} {SLOW_TOP_COUNT * 100}\r\n")
         elif cmd == "STAT":
             await c.send({"huge-size": f"+OK 3 {HUGE}\r\n", "bad-stat": "+OK banana\r\n"}.get(c.mode, "+OK 3 300\r\n"))
+        elif cmd in ("RETR", "TOP") and c.mode == "slow-top":
+            # Each header block a moment after its "+OK", so that a list of them takes a while.
+            head, body = numbered(n)
+            await c.send(b"+OK\r\n")
+            if cmd == "TOP":
+                await asyncio.sleep(0.02)
+            await c.send(head + (b"" if cmd == "TOP" else body) + b".\r\n")
         elif cmd in ("LIST", "UIDL"):
             value = (lambda i: size) if cmd == "LIST" else (lambda i: f"uid-{i}")
             await c.send(f"+OK {n} {value(n)}\r\n" if args else
@@ -98,6 +117,11 @@ async def pop3(c):
         elif cmd in ("RETR", "TOP") and c.mode == "trickle-line":
             await c.send(b"+OK\r\n")
             await c.trickle(b"x" * 10**6)
+        elif cmd == "RETR" and c.mode == "stall-retr":
+            # The start of the message, then nothing more, while the connection stays open.
+            await c.send(b"+OK\r\n" + message(n, top=True))
+            await c.r.read()
+            return
         elif cmd == "RETR" and c.mode == "slow-retr":
             await c.send(b"+OK\r\n")
             for line in with_attachment(n).split(b"\r\n"):

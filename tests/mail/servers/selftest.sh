@@ -17,7 +17,6 @@ import os, poplib, smtplib, ssl, subprocess, sys
 
 here, state = sys.argv[1:]
 env = os.environ
-poplib._MAXLINE = 2**25  # poplib's own limit is 2 KiB; our messages carry a 16 MiB line
 
 def pop(port=int(env["POP3_PORT"]), user="alice", tls=None):
     p = poplib.POP3("127.0.0.1", port, timeout=10)
@@ -31,11 +30,18 @@ def check(cond, what):
     if not cond:
         sys.exit("selftest FAILED: " + what)
 
-# Dot-stuffing, 8-bit bytes and a 16 MiB line must all come back unchanged.
+# Dot-stuffing, 8-bit bytes and a line of 998 octets must all come back unchanged.
 msg = (b"From: x@localhost\r\nTo: alice@localhost\r\nSubject: round trip\r\n\r\n"
-       b".leading dot\r\n..two\r\n\xe9t\xe9 \x80\xff\r\n" + b"Q" * (16 * 2**20) + b"\r\nend\r\n")
+       b".leading dot\r\n..two\r\n\xe9t\xe9 \x80\xff\r\n" + b"Q" * 998 + b"\r\nend\r\n")
 with smtplib.SMTP("127.0.0.1", int(env["SMTP_PORT"]), timeout=30) as s:
     s.sendmail("x@localhost", ["alice@localhost", "bob@127.0.0.1"], msg)
+    # The standard limits stand, as real servers have them.
+    try:
+        s.sendmail("x@localhost", ["alice@localhost"], b"Subject: x\r\n\r\n" + b"Q" * 1000 + b"\r\n")
+        check(False, "a line of 1000 octets accepted")
+    except smtplib.SMTPDataError as e:
+        check(e.smtp_code == 500, "a long line gave %d" % e.smtp_code)
+
     try:
         s.sendmail("x@localhost", ["nobody@localhost"], b"Subject: x\r\n\r\nx\r\n")
         check(False, "unknown user accepted")
@@ -46,6 +52,10 @@ with smtplib.SMTP("127.0.0.1", int(env["SMTP_PORT"]), timeout=30) as s:
         check(False, "refuse hook accepted the data")
     except smtplib.SMTPDataError as e:
         check(e.smtp_code == 554, "refuse hook gave %d" % e.smtp_code)
+
+with smtplib.SMTP("127.0.0.1", int(env["SMTP_PORT"]), timeout=30) as s:
+    check(s.helo("jan doe")[0] == 501 and s.helo("jan_doe")[0] == 501, "a HELO argument that is no domain accepted")
+    check(s.helo("jan-doe.example")[0] == 250 and s.helo("[127.0.0.1]")[0] == 250, "a domain refused in HELO")
 
 def retr_all(p):
     return [b"\r\n".join(p.retr(int(line.split()[0]))[1]) + b"\r\n" for line in p.list()[1]]

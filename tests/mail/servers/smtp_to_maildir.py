@@ -3,8 +3,9 @@
 
 aiosmtpd's own Mailbox handler rewrites line ends and headers, so the tests could not compare what was
 sent with what arrives. RCPT refuse@localhost is accepted, but the message data sent to it is refused.
-When a session has ended, so that it can deliver nothing more, the client's port is added as a line to
-MAIL_ROOT/sessions-ended.
+aiosmtpd's own limits stand (a line of at most 998 octets and its CRLF, 32 MiB of data), as real servers
+have them. HELO takes a domain or an address literal only, as exim checks it. When a session has ended, so
+that it can deliver nothing more, the client's port is added as a line to MAIL_ROOT/sessions-ended.
 """
 import argparse
 import asyncio
@@ -16,14 +17,12 @@ import time
 from aiosmtpd.smtp import SMTP
 
 DOMAINS = {"localhost", "127.0.0.1", "[127.0.0.1]"}
-MAX_LINE = 64 * 2**20 + 2  # an enciphered body line may be many MiB; +2 for its CRLF
-MAX_DATA = 512 * 2**20
+# RFC 5321 4.1.3 and 2.3.5: an address literal, or labels of letters, digits and inner hyphens.
+HELO_ARGUMENT = re.compile(r"\[[0-9.:a-fA-F]+\]|([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\.)*"
+                           r"[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\.?")
 
 
-class BigLineSMTP(SMTP):
-    # aiosmtpd sizes its stream reader from this class attribute (1001 by default), not from an argument.
-    line_length_limit = MAX_LINE
-
+class TestSMTP(SMTP):
     def connection_made(self, transport):
         super().connection_made(transport)
         # The session's task ends (done or cancelled) only after any delivery it was making.
@@ -51,6 +50,12 @@ class MaildirHandler:
             return None
         path = os.path.join(self.root, local, "Maildir")
         return path if os.path.isdir(path) else None
+
+    async def handle_HELO(self, server, session, envelope, hostname):
+        if not HELO_ARGUMENT.fullmatch(hostname):
+            return "501 Syntactically invalid HELO argument(s)"
+        session.host_name = hostname
+        return "250 localhost"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if not self.is_refuse(address) and self.maildir(address) is None:
@@ -87,7 +92,7 @@ async def main():
     loop = asyncio.get_running_loop()
     handler = MaildirHandler(args.root)
     server = await loop.create_server(
-        lambda: BigLineSMTP(handler, data_size_limit=MAX_DATA, enable_SMTPUTF8=True, hostname="localhost", loop=loop),
+        lambda: TestSMTP(handler, enable_SMTPUTF8=True, hostname="localhost", loop=loop),
         "127.0.0.1",
         args.port,
     )
