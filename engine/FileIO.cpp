@@ -15,6 +15,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -175,11 +176,12 @@ void SweepOnce(const std::string &folder)
     };
     if (::stat(folder.c_str(), &info) != 0)
         return;
+    // Named by its path as well: a folder removed during the run may leave its inode to a new one.
     static std::mutex guard;
-    static std::set<std::pair<dev_t, ino_t>> swept;
+    static std::set<std::tuple<std::string, dev_t, ino_t>> swept;
     {
         const std::lock_guard lock(guard);
-        if (!swept.emplace(info.st_dev, info.st_ino).second)
+        if (!swept.emplace(folder, info.st_dev, info.st_ino).second)
             return;
     }
     RemoveStaleTemporaries(folder);
