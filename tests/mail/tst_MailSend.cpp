@@ -672,8 +672,10 @@ private slots:
             cancelled = true;
             if (const auto *socket = Mail->NMSMTP->findChild<QAbstractSocket *>())
                 clientPort = socket->localPort();
-            // The click comes while the component waits, as the user's does.
-            QTimer::singleShot(0, Mail, [] { Mail->btnAnnuleren->click(); });
+            // The click comes between two slices, as a pump of the send brings the user's. Posted instead, it
+            // would wait for the next turn of the event loop, which a socket that takes every slice at once may
+            // not give before the data's end.
+            Mail->btnAnnuleren->click();
         };
         MessageDlg::setNextAnswer(mrOk);
         Mail->btnVerzenden->click();
