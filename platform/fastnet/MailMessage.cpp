@@ -28,9 +28,12 @@ constexpr qint64 ReadChunk = Base64LineBytes * 4096;
 constexpr qsizetype MaxLineOctets = 998; // RFC 5321 4.5.3.1.6 and RFC 5322 2.1.1, without the CR LF
 
 // Code-page bytes of a text that leaves the program: a character that the code page lacks is "?",
-// as typed text is, never its low 8 bits.
+// as typed text is, never its low 8 bits. The editor's text is the code page's already, and is not
+// copied once more on the way (an enciphered line may be 16 Mi characters).
 QByteArray OutgoingBytes(QStringView text)
 {
+    if (CodePageText::Holds(text))
+        return CodePageText::ToBytes(text);
     return CodePageText::ToBytes(CodePageText::Representable(text));
 }
 

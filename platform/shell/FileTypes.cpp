@@ -171,13 +171,15 @@ void Save(MimeAppsList &list)
         Fail(QFileInfo(list.Path()).fileName(), error);
 }
 
+// The names of our handlers (Handler), and perhaps of another program's.
+const QString HandlerPattern = QStringLiteral("quorvelix-*.desktop");
+
 // Whether a handler of our types is left (another install's): another file that happens to share
 // the name's prefix is not ours.
 bool HandlersLeft(const QString &applications)
 {
     const QString prefix = MimeType(QString());
-    for (const QString &handler :
-         QDir(applications).entryList({QStringLiteral("quorvelix-*.desktop")}, QDir::Files | QDir::CaseSensitive)) {
+    for (const QString &handler : QDir(applications).entryList({HandlerPattern}, QDir::Files | QDir::CaseSensitive)) {
         const QString types = DesktopEntry::Read(applications + u'/' + handler, QStringLiteral("MimeType"));
         for (const QString &type : types.split(u';', Qt::SkipEmptyParts))
             if (type.startsWith(prefix))
@@ -231,8 +233,9 @@ void Publish()
     const QStringList lists = MimeAppsLists();
     for (const QString &path : lists) {
         MimeAppsList list(path);
+        const bool usersOwn = path == lists.first();
         for (const FileType &type : types)
-            if (path == lists.first())
+            if (usersOwn)
                 list.MakeDefault(MimeType(type.key), Handler(type.key));
             else
                 list.SetDefault(MimeType(type.key), Handler(type.key));
@@ -248,12 +251,11 @@ void Unpublish(const QString &program)
 {
     RemoveStoredTypes(program);
     const QString applications = DataHome() + QStringLiteral("/applications");
-    const QString pattern = QStringLiteral("quorvelix-*.desktop");
     std::vector<MimeAppsList> lists;
     for (const QString &path : MimeAppsLists())
         lists.emplace_back(path);
     bool removed = false;
-    for (const QString &handler : QDir(applications).entryList({pattern}, QDir::Files | QDir::CaseSensitive)) {
+    for (const QString &handler : QDir(applications).entryList({HandlerPattern}, QDir::Files | QDir::CaseSensitive)) {
         const QString path = applications + u'/' + handler;
         const QStringList exec = DesktopEntry::SplitExecLine(DesktopEntry::Read(path, QStringLiteral("Exec")));
         if (exec.isEmpty() || QDir::cleanPath(exec.first()) != QDir::cleanPath(program))

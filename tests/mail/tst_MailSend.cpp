@@ -60,6 +60,14 @@ bool SentNow(const QByteArray &message)
     return date.isValid() && qAbs(date.secsTo(QDateTime::currentDateTime())) <= 60;
 }
 
+// The rows of a test that sends a message plain and with an attachment.
+void AttachedOrNot()
+{
+    QTest::addColumn<bool>("attached");
+    QTest::newRow("plain") << false;
+    QTest::newRow("with an attachment") << true;
+}
+
 } // namespace
 
 // The send window against the test's SMTP server; what arrived is read back from the mailbox.
@@ -92,6 +100,15 @@ private:
         Mail->edtReplyAdress->setText("tester@localhost");
         Mail->edtOntvanger->setText(to);
         Mail->edtOnderwerp->setText(subject);
+    }
+
+    // The file through the attachment button's dialog, and the send window active again after it.
+    void Attach(const QString &file)
+    {
+        TFileDialog::setNextFileName(file);
+        Mail->btnBijlagen->click();
+        Mail->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Mail));
     }
 
     static QByteArray OnlyMessage(const QString &user, const MailServers &servers)
@@ -179,12 +196,7 @@ private slots:
         QVERIFY(!Mail->NMSMTP->Connected());
     }
 
-    void otherReadersShowWhatWasTyped_data()
-    {
-        QTest::addColumn<bool>("attached");
-        QTest::newRow("plain") << false;
-        QTest::newRow("with an attachment") << true;
-    }
+    void otherReadersShowWhatWasTyped_data() { AttachedOrNot(); }
 
     // A new user's first message, read from the mailbox by a standard parser.
     void otherReadersShowWhatWasTyped()
@@ -196,12 +208,8 @@ private slots:
         const QString text = "Gr\u00fc\u00dfe \u2013 12 \u20ac\n.\u00e9t\u00e9";
         frmMemo->Memo->SetText(text);
         ShowSendWindow();
-        if (attached) {
-            TFileDialog::setNextFileName(attachment);
-            Mail->btnBijlagen->click();
-            Mail->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(Mail));
-        }
+        if (attached)
+            Attach(attachment);
         Fill("peggy@localhost", "Gr\u00fc\u00dfe aus Quorvelix");
         Mail->edtName->setText("J\u00f6rg M\u00fcller");
         Mail->btnVerzenden->click();
@@ -539,12 +547,7 @@ private slots:
     // The main road: a letter beyond ASCII, sent enciphered (one line sixteen times as long, beyond
     // 998 octets) through a server with the standard limits, read in the receive window and
     // deciphered, is the typed text byte for byte; an attachment travels with it.
-    void encipheredLetterReadsBackExact_data()
-    {
-        QTest::addColumn<bool>("attached");
-        QTest::newRow("plain") << false;
-        QTest::newRow("with an attachment") << true;
-    }
+    void encipheredLetterReadsBackExact_data() { AttachedOrNot(); }
     void encipheredLetterReadsBackExact()
     {
         QFETCH(bool, attached);
@@ -556,12 +559,8 @@ private slots:
                                ".punt aan het begin\r\nJ\u00fcrgen";
         frmMemo->Memo->SetText(letter);
         ShowSendWindow();
-        if (attached) {
-            TFileDialog::setNextFileName(attachment);
-            Mail->btnBijlagen->click();
-            Mail->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(Mail));
-        }
+        if (attached)
+            Attach(attachment);
         Fill("judy@localhost", "Versleuteld");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
