@@ -7,18 +7,18 @@
 
 namespace {
 
-std::int64_t Milliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void Pump()
 {
     EnginePump::Step();
 }
 
 } // namespace
+
+std::int64_t ReferenceCompress::SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 ReferenceCompress::ReferenceCompress()
 {
@@ -141,7 +141,7 @@ void ReferenceCompress::SortTable()
 {
     for (std::int32_t j = 0; j < PairCount && !Abort; ++j) {
         Pump();
-        const std::int64_t start = Milliseconds();
+        const std::int64_t start = Clock();
         for (int k = 0; k <= 252 && !Abort; ++k) {
             Pump();
             if (Counts[k] <= Counts[j]) {
@@ -149,7 +149,7 @@ void ReferenceCompress::SortTable()
                 std::swap(Table[2 * k + 1], Table[2 * j + 1]);
                 std::swap(Counts[k], Counts[j]);
             }
-            if (TimeLimitOn && Milliseconds() - start >= MaxMsecPerPair)
+            if (TimeLimitOn && Clock() - start >= MaxMsecPerPair)
                 break;
         }
     }

@@ -23,6 +23,11 @@ public:
     std::uint8_t MaxMsecPerPair = TDataBytes::DefaultMaxMsec;
     std::int32_t Percent = 0;
     bool Encoded = false;
+    // The sort's clock in milliseconds; a test sets one of its own, as the machine's pauses would
+    // otherwise decide where a timed pass ends.
+    std::int64_t (*Clock)() = SteadyMilliseconds;
+
+    static std::int64_t SteadyMilliseconds();
 
     ReferenceCompress();
 

@@ -46,6 +46,14 @@ QByteArray StreamOf(const ReferenceCompress &reference)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
 }
 
+// The transcription's sort ends a pass after MaxMsecPerPair of its clock. A pass takes far less than
+// a millisecond, and the engine keeps to a budget only when it is 0; a clock that stands still gives
+// the transcription the same passes however long the machine stalls it.
+std::int64_t StoppedClock()
+{
+    return 0;
+}
+
 QByteArray TableBytes(const std::uint8_t *table, int length)
 {
     return QByteArray(reinterpret_cast<const char *>(table), length);
@@ -83,7 +91,9 @@ private slots:
         QTest::newRow("two jobs, small then random")
             << QList<QByteArray>{QByteArray("hello"), random.left(20000)} << Settings{};
         QTest::newRow("no time limit") << QList<QByteArray>{alice} << Settings{2, false, 255};
+        // The budget itself: a pass of 0 ms ends after its first step, whatever the clock says.
         QTest::newRow("no time per pair") << QList<QByteArray>{alice, SkewedPairs()} << Settings{2, true, 0};
+        QTest::newRow("1 ms per pair") << QList<QByteArray>{SkewedPairs()} << Settings{2, true, 1};
         QTest::newRow("skip 3") << QList<QByteArray>{alice} << Settings{3, true, 255};
         QTest::newRow("skip 255") << QList<QByteArray>{alice} << Settings{255, true, 255};
         QTest::newRow("skip 44") << QList<QByteArray>{random} << Settings{44, true, 255};
@@ -95,6 +105,7 @@ private slots:
         QFETCH(Settings, settings);
         TCompress engine;
         ReferenceCompress reference;
+        reference.Clock = StoppedClock;
         for (const QByteArray &data : jobs) {
             engine.Reset();
             reference.Reset();
