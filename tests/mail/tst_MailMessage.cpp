@@ -65,6 +65,13 @@ bool Ascii(const QByteArray &bytes)
     return true;
 }
 
+bool EndsWithBlank(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line.endsWith(' ') || line.endsWith('\t');
+}
+
 QByteArray HeaderBlock(const QByteArray &message)
 {
     return message.left(message.indexOf("\r\n\r\n"));
@@ -350,6 +357,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("encoding");
         QTest::newRow("typed ASCII line of 1502") << QStringList{QString(1502, u'a')} << QByteArray("quoted-printable");
         QTest::newRow("998 ASCII octets") << QStringList{QString(998, u'a'), "b"} << QByteArray();
+        QTest::newRow("999 ASCII octets") << QStringList{"b", QString(999, u'a')} << QByteArray("quoted-printable");
         QTest::newRow("enciphered line") << QStringList{CodePageLine().repeated(40)} << QByteArray("quoted-printable");
         QTest::newRow("blanks at the ends")
             << QStringList{"end blank ", "\t", " \u00e9 "} << QByteArray("quoted-printable");
@@ -372,6 +380,9 @@ private Q_SLOTS:
                 QVERIFY2(!line.startsWith("From "), line.constData());
                 QVERIFY2(Ascii(line) && !line.contains('\0') && line.indexOf('\r') >= line.size() - 1,
                          line.left(80).constData());
+                // RFC 2045 6.7: a blank at a line's end is encoded, as gateways strip it.
+                if (!encoding.isEmpty())
+                    QVERIFY2(!EndsWithBlank(line), line.right(80).constData());
             }
             QCOMPARE(ShownByGMime(raw).Encoding, encoding);
             const Fetched fetched = Parse(raw, false);

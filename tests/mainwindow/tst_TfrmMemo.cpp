@@ -892,7 +892,7 @@ private slots:
     void refusingPrinterIsReported()
     {
         if (qEnvironmentVariable("QUORVELIX_REFUSING_PRINTER").isEmpty())
-            QSKIP("no CUPS server could run here for a queue that refuses jobs");
+            QSKIP("cupsd is not installed here for a queue that refuses jobs");
         frmMemo->Memo->SetText("first line\r\nsecond line");
         frmMemo->Memo->setFocus();
         TPrintDialog::setNextAnswer(true, 1); // the default printer: the refusing queue

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Runs a test program beside a CUPS server of its own (its own folder and socket) with one queue, the default,
-# that refuses every job: QUORVELIX_REFUSING_PRINTER names it. Where cupsd cannot run, the program runs without
-# it and its refusing-printer test skips.
+# that refuses every job: QUORVELIX_REFUSING_PRINTER names it. Only where cupsd is not installed does the program
+# run without it, and its refusing-printer test skips; a server that cannot make the queue fails the run with
+# CUPS's own words.
 set -u
-dir=$(mktemp -d)
+# The socket's path must fit a socket address (108 bytes), whatever TMPDIR is: the server lives in /tmp.
+dir=$(mktemp -d /tmp/qvcups.XXXXXX 2>/dev/null || mktemp -d)
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -41,16 +43,32 @@ CONF
 export CUPS_SERVER=$dir/cups.sock
 # cupsd, lpadmin and cupsreject live in /usr/sbin, which a user's PATH lacks; they run as that user here.
 PATH=$PATH:/usr/sbin:/sbin
-if command -v cupsd >/dev/null && command -v lpadmin >/dev/null; then
-    cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do
-        lpstat -r >/dev/null 2>&1 && break
-        sleep 0.1
+# Runs a CUPS command until the server takes it: a server just started may refuse requests for a while
+# although lpstat already calls it running. Its last output is kept in $dir/last.
+until_taken() {
+    local deadline=$((SECONDS + 60))
+    until "$@" >"$dir/last" 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.2
     done
-    if lpadmin -p refusing -E -v file:///dev/null >/dev/null 2>&1 && cupsreject refusing &&
-        lpadmin -d refusing >/dev/null 2>&1; then
-        export QUORVELIX_REFUSING_PRINTER=refusing
-    fi
+}
+no_queue() {
+    echo "with-refusing-printer: the CUPS server could not make the refusing queue: $*" >&2
+    cat "$dir/last" "$dir/cupsd.out" >&2
+    tail -n 20 "$dir/log/error_log" >&2 2>/dev/null
+    exit 1
+}
+if command -v cupsd >/dev/null && command -v lpadmin >/dev/null; then
+    cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/cupsd.out" 2>&1 &
+    pid=$!
+    until_taken lpstat -r || no_queue "lpstat -r"
+    until_taken lpadmin -p refusing -E -v file:///dev/null || no_queue "lpadmin -p refusing"
+    until_taken cupsreject refusing || no_queue "cupsreject refusing"
+    until_taken lpadmin -d refusing || no_queue "lpadmin -d refusing"
+    export QUORVELIX_REFUSING_PRINTER=refusing
+else
+    echo "with-refusing-printer: cupsd is not installed; the refusing-printer test skips" >&2
 fi
 "$@"
