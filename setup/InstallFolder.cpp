@@ -160,6 +160,18 @@ Opened::Opened(const QString &folder, bool make)
         current = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     fd_ = current;
+    // The path as typed (which the launchers and records hold) may lead through links: each must be
+    // this user's or root's, in a folder that nobody else may change, and lead to the folder opened.
+    const QString changeable = ChangeableByOthers(absolute);
+    struct stat opened
+    {
+    };
+    if (!changeable.isEmpty() || ::stat(QFile::encodeName(absolute).constData(), &info) != 0 ||
+        ::fstat(fd_, &opened) != 0 || info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) {
+        result_ = Result::Changeable;
+        where_ = changeable.isEmpty() ? absolute : changeable;
+        return;
+    }
     result_ = Result::Opened;
 }
 

@@ -62,13 +62,14 @@ void TfrmSetup::FormShow()
     StartMenuFolder = shell.ReadString(QString(), QStringLiteral("Start Menu"), QString());
     const TRegIniFile software(QStringLiteral("Software"));
     bool recorded = false;
+    // Only what Uninstall would remove counts: the program's own files and the launchers at their
+    // places (also what an earlier Uninstall could not remove beside the program), and a password
+    // that the secret store kept.
     for (const char *name : {"StartMenuFile", "DesktopFile", "ProgramsFile"})
-        recorded |= QFileInfo(software.ReadString(Section, QLatin1String(name), QString())).isFile();
-    // What an earlier Uninstall could not remove beside the program is found through its record too.
-    const QString programFolder =
-        QFileInfo(software.ReadString(Section, QStringLiteral("ProgramsFile"), QString())).path();
-    for (const QString &file : {InstallFiles::Library, InstallFiles::Icon})
-        recorded |= programFolder != QLatin1String(".") && QFileInfo(programFolder + u'/' + file).isFile();
+        for (const QString &file :
+             InstalledFiles(QLatin1String(name), software.ReadString(Section, QLatin1String(name), QString())))
+            recorded |= QFileInfo(file).isFile();
+    recorded |= software.ValueExists(Section, QStringLiteral("SecretStoreKept"));
     if (recorded)
         btnUninstall->setEnabled(true);
 }

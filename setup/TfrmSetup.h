@@ -41,6 +41,9 @@ private:
                       const QString &FileName, StagedFiles &Files);
     void WriteRecords(const QString &program);
     void Uninstall();
+    // The files that Setup installed and that the record (ProgramsFile, DesktopFile, StartMenuFile)
+    // stands for: none when the record names something else.
+    static QStringList InstalledFiles(const QString &record, const QString &value);
 };
 
 extern TfrmSetup *frmSetup;
