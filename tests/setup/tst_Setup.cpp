@@ -591,6 +591,9 @@ private slots:
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quorvelix/registry";
         QCOMPARE(QDir(store).entryList({"*.ini"}, QDir::Files), QStringList());
         QVERIFY(!QFileInfo::exists(DataHome() + "/icons/hicolor"));
+        // The MIME database and the handlers' cache were made for the program alone.
+        QVERIFY(!QFileInfo::exists(DataHome() + "/mime"));
+        QVERIFY(!QFileInfo::exists(DataHome() + "/applications/mimeinfo.cache"));
     }
 
     // A recorded file that cannot be removed is told with its reason, and its record stays, so that
@@ -1128,6 +1131,31 @@ private slots:
         frmSetup->close();
     }
 
+    // Root types /opt/a/Quorvelix in a shared /opt (sticky, writable by all); while Setup asks
+    // whether to make the folder, another user makes /opt/a, writable by all: nothing of the program
+    // goes into her folder.
+    void optFolderMadeWhileAsked()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        ShowSetup();
+        Settings("/opt/a/Quorvelix", true, true);
+        MessageDlg::setNextAnswer(mrOk, [] {
+            QDir().mkdir("/opt/a");
+            ::chmod("/opt/a", 0777);
+            ::chown("/opt/a", 4242, 4242);
+        });
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Cannot install into /opt/a/Quorvelix: the folder /opt/a can be changed by other users."));
+        QCOMPARE(Entries("/opt/a"), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
     // Desktops built on GLib cannot start a program from such a folder.
     void percentInTheFolderIsRefused()
     {
@@ -1324,6 +1352,18 @@ private slots:
                          "secret store (Quorvelix, InPassword): the store was not unlocked or refused to remove it."));
         QVERIFY(!frmSetup->isVisible());
         QVERIFY(!QFileInfo::exists(folder));
+        // What stayed keeps a record: the next Uninstall is offered and asks the store again.
+        QCOMPARE(Record("SecretStoreKept"), QString("InPassword"));
+        FreshStart();
+        MessageDlg::reset();
+        ShowSetup();
+        QVERIFY(frmSetup->btnUninstall->isEnabled());
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QVERIFY2(MessageDlg::lastText().endsWith("the store was not unlocked or refused to remove it."),
+                 qPrintable(MessageDlg::lastText()));
+        QCOMPARE(Record("SecretStoreKept"), QString("InPassword"));
     }
 };
 
