@@ -1,7 +1,8 @@
 #!/bin/bash
 # Setup and the program, copied into a folder that all may write (mode 1777, on a private /opt in a
 # mount namespace of its own), run as root with a platform-theme plugin that another user (uid 4242)
-# put beside them: neither loads it nor looks there. A plain Qt program copied there does load it.
+# put beside them, and a qt.conf of hers that names a plugin folder of hers: neither loads it nor looks
+# there. A plain Qt program copied there does load it.
 # Needs root: exits 77 (skipped) without it.
 # Usage: plugin-beside.sh SETUP PROGRAM LIBRARY CONTROL PLUGIN
 set -euo pipefail
@@ -18,9 +19,10 @@ exec unshare -m --propagation private bash -c '
     shared=/opt/shared
     mkdir -m 1777 "$shared"
     cp "$setup" "$program" "$library" "$control" "$shared/"
-    mkdir "$shared/platformthemes"
+    mkdir -p "$shared/platformthemes" "$shared/hers/platformthemes"
     cp "$plugin" "$shared/platformthemes/"
-    chown -R 4242:4242 "$shared/platformthemes"
+    cp "$plugin" "$shared/hers/platformthemes/"
+    chown -R 4242:4242 "$shared/platformthemes" "$shared/hers"
     home=$(mktemp -d)
     trap "rm -rf \"$home\"" EXIT
     export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home \
@@ -36,6 +38,9 @@ exec unshare -m --propagation private bash -c '
     fi
     echo "plugin-beside: a plain Qt program loads it: $(cat "$home/marker")"
     rm "$home/marker"
+    # And a qt.conf that would move the plugin folder of Qt into hers.
+    printf "[Paths]\nPlugins=%s\n" "$shared/hers" >"$shared/qt.conf"
+    chown 4242:4242 "$shared/qt.conf"
 
     # Each program waits for the user once its window is up; the theme is asked for before that.
     for name in "$(basename "$1")" "$(basename "$2")"; do
