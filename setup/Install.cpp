@@ -68,17 +68,27 @@ QString DefaultInstallRoot()
 void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files)
 {
     const QString targetFolder = QFileInfo(Target).path();
-    // A new home may have no desktop or applications folder yet.
-    if (!InstallFolder::MakePath(Folder))
+    // A new home may have no desktop or applications folder yet. Another user who may change the
+    // folder could put her own command into the launcher.
+    const InstallFolder::Opened opened(Folder, true);
+    if (opened.result() == InstallFolder::Opened::Result::Changeable)
+        throw Exception(LauncherFolderRefused(Folder, opened.where()).toStdString());
+    if (opened.result() != InstallFolder::Opened::Result::Opened)
         throw EFCreateError((Folder + u'/' + LinkName).toStdString(),
-                            QString::fromLocal8Bit(std::strerror(errno)).toStdString());
+                            QString::fromLocal8Bit(std::strerror(opened.error())).toStdString());
     const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
                                      {QStringLiteral("Name"), QStringLiteral("Quorvelix")},
                                      {QStringLiteral("Exec"), DesktopEntry::ExecLine({Target})},
                                      {QStringLiteral("Path"), targetFolder},
                                      {QStringLiteral("Icon"), targetFolder + u'/' + InstallFiles::Icon},
                                      {QStringLiteral("Terminal"), QStringLiteral("false")}};
-    Files.Stage(Folder + u'/' + LinkName, DesktopEntry::Text(keys), InstallFiles::FileMode);
+    Files.Stage(opened.fd(), Folder, LinkName, DesktopEntry::Text(keys), InstallFiles::FileMode);
+}
+
+QString LauncherFolderRefused(const QString &Folder, const QString &changeable)
+{
+    const QString which = changeable == Folder ? QStringLiteral("it") : QStringLiteral("the folder ") + changeable;
+    return QStringLiteral("Cannot place a launcher in %1: %2 can be changed by other users.").arg(Folder, which);
 }
 
 void LoadRCDataToStream(const QString &Name, TMemoryStream &Stream)

@@ -41,8 +41,11 @@ QString DefaultInstallRoot();
 
 // Writes a desktop launcher Folder/LinkName that starts Target in Target's folder with the icon
 // installed beside it, new beside its place, so that it takes that place with Files' other files.
-// Throws EFCreateError when it cannot be written.
+// Throws EFCreateError when it cannot be written, Exception when another user may change the folder.
 void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files);
+
+// The box's text for a launcher folder that another user may change (`changeable`, on the way to it).
+QString LauncherFolderRefused(const QString &Folder, const QString &changeable);
 
 // Replaces Stream's content by the carried resource Name (any case) and rewinds it; a missing
 // resource leaves it empty.

@@ -3,12 +3,12 @@
 #include "Exceptions.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,21 +19,16 @@ std::string Reason(int error)
     return QString::fromLocal8Bit(std::strerror(error)).toStdString();
 }
 
-std::string Name(const QByteArray &path)
-{
-    return QFile::decodeName(path).toStdString();
-}
-
 // A hidden name beside `target` that nothing holds yet; `kind` tells new files from replaced ones.
 QByteArray Beside(const QByteArray &target, const char *kind, int attempt)
 {
-    const QFileInfo info(QFile::decodeName(target));
-    return QFile::encodeName(
-        info.path() +
-        QStringLiteral("/.%1.%2-%3-%4").arg(info.fileName(), QLatin1String(kind)).arg(::getpid()).arg(attempt));
+    return QFile::encodeName(QStringLiteral(".%1.%2-%3-%4")
+                                 .arg(QFile::decodeName(target), QLatin1String(kind))
+                                 .arg(::getpid())
+                                 .arg(attempt));
 }
 
-void WriteAll(int fd, const QByteArray &bytes, const QByteArray &target)
+void WriteAll(int fd, const QByteArray &bytes, const std::string &target)
 {
     const char *from = bytes.constData();
     qint64 left = bytes.size();
@@ -42,27 +37,27 @@ void WriteAll(int fd, const QByteArray &bytes, const QByteArray &target)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            throw EWriteError(Name(target), Reason(put < 0 ? errno : ENOSPC));
+            throw EWriteError(target, Reason(put < 0 ? errno : ENOSPC));
         from += put;
         left -= put;
     }
     if (::fsync(fd) != 0 && errno != EINVAL)
-        throw EWriteError(Name(target), Reason(errno));
+        throw EWriteError(target, Reason(errno));
 }
 
 // Moves `from` to a name that nothing holds, never over another file.
-bool MoveAside(const QByteArray &from, QByteArray &to)
+bool MoveAside(int folder, const QByteArray &from, QByteArray &to)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         to = Beside(from, "old", attempt);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
             return true;
         // A file system without that flag: only Setup names files so in a folder it may trust.
         struct stat info
         {
         };
-        if (errno == EINVAL && ::lstat(to.constData(), &info) != 0 && errno == ENOENT)
-            return ::rename(from.constData(), to.constData()) == 0;
+        if (errno == EINVAL && ::fstatat(folder, to.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
         if (errno != EEXIST)
             return false;
     }
@@ -71,55 +66,89 @@ bool MoveAside(const QByteArray &from, QByteArray &to)
 
 } // namespace
 
+QString StagedFiles::Entry::Path(const QByteArray &name) const
+{
+    return folderPath + u'/' + QFile::decodeName(name);
+}
+
 StagedFiles::~StagedFiles()
 {
     Rollback();
 }
 
-void StagedFiles::Stage(const QString &target, const QByteArray &bytes, mode_t mode)
+std::function<void()> &StagedFiles::BeforeRollback()
 {
-    Entry entry{QFile::encodeName(target), {}, {}, false};
+    static std::function<void()> hook;
+    return hook;
+}
+
+void StagedFiles::Stage(int folder, const QString &folderPath, const QString &name, const QByteArray &bytes,
+                        mode_t mode)
+{
+    Entry entry;
+    entry.folderPath = folderPath;
+    entry.target = QFile::encodeName(name);
+    const std::string target = entry.Path(entry.target).toStdString();
+    entry.folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (entry.folder < 0)
+        throw EFCreateError(target, Reason(errno));
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         entry.staged = Beside(entry.target, "new", attempt);
-        fd = ::open(entry.staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            throw EFCreateError(target.toStdString(), Reason(errno));
+        fd = ::openat(entry.folder, entry.staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+            const int error = errno;
+            ::close(entry.folder);
+            throw EFCreateError(target, Reason(error));
+        }
     }
     entries_ << entry;
     // The mode is set, not left to the umask.
     try {
         if (::fchmod(fd, mode) != 0)
-            throw EFCreateError(target.toStdString(), Reason(errno));
-        WriteAll(fd, bytes, entry.target);
+            throw EFCreateError(target, Reason(errno));
+        WriteAll(fd, bytes, target);
     } catch (...) {
         ::close(fd);
         throw;
     }
     if (::close(fd) != 0)
-        throw EWriteError(target.toStdString(), Reason(errno));
+        throw EWriteError(target, Reason(errno));
 }
 
 void StagedFiles::Place(Entry &entry)
 {
+    const std::string target = entry.Path(entry.target).toStdString();
     struct stat info
     {
     };
-    if (::lstat(entry.target.constData(), &info) == 0) {
+    if (::fstatat(entry.folder, entry.target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(info.st_mode))
-            throw EFCreateError(Name(entry.target), Reason(EISDIR));
-        // Set aside, not overwritten: a file that may not be replaced (immutable) fails here, before
-        // anything of it changed.
-        if (!MoveAside(entry.target, entry.replaced)) {
+            throw EFCreateError(target, Reason(EISDIR));
+        // The old file and the new one change places in one step: the name is never missing, and
+        // the old file stays under the new one's name for the roll-back. A file that may not be
+        // replaced (immutable) fails here, before anything of it changed.
+        if (::renameat2(entry.folder, entry.staged.constData(), entry.folder, entry.target.constData(),
+                        RENAME_EXCHANGE) == 0) {
+            entry.replaced = entry.staged;
+            entry.staged.clear();
+            entry.placed = true;
+            return;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            throw EFCreateError(target, Reason(errno));
+        // A file system that cannot exchange: the old file is set aside first.
+        if (!MoveAside(entry.folder, entry.target, entry.replaced)) {
             const int error = errno;
             entry.replaced.clear();
-            throw EFCreateError(Name(entry.target), Reason(error));
+            throw EFCreateError(target, Reason(error));
         }
     } else if (errno != ENOENT) {
-        throw EFCreateError(Name(entry.target), Reason(errno));
+        throw EFCreateError(target, Reason(errno));
     }
-    if (::rename(entry.staged.constData(), entry.target.constData()) != 0)
-        throw EFCreateError(Name(entry.target), Reason(errno));
+    if (::renameat(entry.folder, entry.staged.constData(), entry.folder, entry.target.constData()) != 0)
+        throw EFCreateError(target, Reason(errno));
     entry.staged.clear();
     entry.placed = true;
 }
@@ -129,38 +158,62 @@ void StagedFiles::Commit()
     try {
         for (Entry &entry : entries_)
             Place(entry);
+    } catch (const Exception &error) {
+        const QStringList failures = Rollback();
+        if (failures.isEmpty())
+            throw;
+        throw EStreamError(error.Message() + NotPutBack(failures).toStdString());
     } catch (...) {
         Rollback();
         throw;
     }
     // The new names reach the disk with their folders.
-    for (const Entry &entry : entries_) {
-        const int folder = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(entry.target)).path()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-    }
+    std::set<QString> synced;
+    for (const Entry &entry : entries_)
+        if (synced.insert(entry.folderPath).second)
+            ::fsync(entry.folder);
 }
 
-void StagedFiles::Rollback()
+QStringList StagedFiles::Rollback()
 {
+    QStringList failures;
+    if (!entries_.isEmpty() && BeforeRollback())
+        BeforeRollback()();
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
         if (!entry->staged.isEmpty())
-            ::unlink(entry->staged.constData());
-        if (!entry->replaced.isEmpty())
-            ::rename(entry->replaced.constData(), entry->target.constData());
-        else if (entry->placed)
-            ::unlink(entry->target.constData());
+            ::unlinkat(entry->folder, entry->staged.constData(), 0);
+        if (!entry->replaced.isEmpty()) {
+            // The old file takes its name back in one step, over the new one.
+            if (::renameat(entry->folder, entry->replaced.constData(), entry->folder, entry->target.constData()) != 0)
+                failures << QStringLiteral("%1: %2 (the old file is kept as %3)")
+                                .arg(entry->Path(entry->target), QString::fromLocal8Bit(std::strerror(errno)),
+                                     entry->Path(entry->replaced));
+        } else if (entry->placed) {
+            ::unlinkat(entry->folder, entry->target.constData(), 0);
+        }
     }
-    entries_.clear();
+    Clear();
+    return failures;
+}
+
+QString StagedFiles::NotPutBack(const QStringList &failures)
+{
+    return failures.isEmpty()
+               ? QString()
+               : QStringLiteral("\n\nThese files could not be put back as they were:\n") + failures.join(u'\n');
 }
 
 void StagedFiles::Finish()
 {
     for (const Entry &entry : entries_)
         if (!entry.replaced.isEmpty())
-            ::unlink(entry.replaced.constData());
+            ::unlinkat(entry.folder, entry.replaced.constData(), 0);
+    Clear();
+}
+
+void StagedFiles::Clear()
+{
+    for (const Entry &entry : entries_)
+        ::close(entry.folder);
     entries_.clear();
 }

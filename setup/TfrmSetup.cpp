@@ -1,6 +1,7 @@
 #include "TfrmSetup.h"
 
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "Forms.h"
 #include "Install.h"
 #include "InstallFolder.h"
@@ -61,13 +62,14 @@ void TfrmSetup::FormShow()
     StartMenuFolder = shell.ReadString(QString(), QStringLiteral("Start Menu"), QString());
     const TRegIniFile software(QStringLiteral("Software"));
     bool recorded = false;
+    // Only what Uninstall would remove counts: the program's own files and the launchers at their
+    // places (also what an earlier Uninstall could not remove beside the program), and a password
+    // that the secret store kept.
     for (const char *name : {"StartMenuFile", "DesktopFile", "ProgramsFile"})
-        recorded |= QFileInfo(software.ReadString(Section, QLatin1String(name), QString())).isFile();
-    // What an earlier Uninstall could not remove beside the program is found through its record too.
-    const QString programFolder =
-        QFileInfo(software.ReadString(Section, QStringLiteral("ProgramsFile"), QString())).path();
-    for (const QString &file : {InstallFiles::Library, InstallFiles::Icon})
-        recorded |= programFolder != QLatin1String(".") && QFileInfo(programFolder + u'/' + file).isFile();
+        for (const QString &file :
+             InstalledFiles(QLatin1String(name), software.ReadString(Section, QLatin1String(name), QString())))
+            recorded |= QFileInfo(file).isFile();
+    recorded |= software.ValueExists(Section, QStringLiteral("SecretStoreKept"));
     if (recorded)
         btnUninstall->setEnabled(true);
 }
@@ -85,22 +87,27 @@ void TfrmSetup::btnVolgendeClick()
     pnlInstellingen->hide();
     btnVolgende->setEnabled(false);
     // A folder chosen while the install runs does not change it.
-    if (!QFileInfo(Folder).isDir()) {
-        if (MessageDlg(QStringLiteral("This folder does not exist do you want to create it?"), mtConfirmation,
-                       {mbOK, mbCancel}, 0) != mrOk) {
-            StayOnSettings();
-            return;
-        }
-        // One level; a folder that cannot be made is told with the system's reason, on this step.
-        if (!InstallFolder::Make(Folder)) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            MessageDlg(QStringLiteral("Cannot create folder %1: %2").arg(Folder, reason), mtError, {mbOK}, 0);
-            StayOnSettings();
-            return;
-        }
-        createdFolder_ = Folder;
+    const bool exists = QFileInfo(Folder).isDir();
+    if (!exists && MessageDlg(QStringLiteral("This folder does not exist do you want to create it?"), mtConfirmation,
+                              {mbOK, mbCancel}, 0) != mrOk) {
+        StayOnSettings();
+        return;
     }
-    Install(Folder);
+    // After the last question the folder is opened (made when missing) and checked as it is now, and
+    // the files go into what was checked; a folder that somebody made meanwhile is checked too.
+    InstallFolder::Opened opened(Folder, !exists);
+    if (opened.result() != InstallFolder::Opened::Result::Opened) {
+        if (opened.result() == InstallFolder::Opened::Result::Changeable)
+            MessageDlg(FolderRefused(Folder, opened.where()), mtError, {mbOK}, 0);
+        else
+            MessageDlg(QStringLiteral("Cannot create folder %1: %2")
+                           .arg(Folder, QString::fromLocal8Bit(std::strerror(opened.error()))),
+                       mtError, {mbOK}, 0);
+        opened.RemoveMade();
+        StayOnSettings();
+        return;
+    }
+    Install(Folder, opened);
 }
 
 // The folder as typed, made a full path; empty, after telling why, when it cannot take the install.
@@ -123,15 +130,28 @@ QString TfrmSetup::TakeFolder()
     }
     Folder = QDir::cleanPath(Folder);
     edtLocatie->setText(Folder);
-    // Another user could swap the installed files, or add a library that the program would load.
+    // Another user could swap the installed files, or add a library that the program would load; in a
+    // launcher's folder she could put her own command into the launcher.
     const QString changeable = InstallFolder::ChangeableByOthers(Folder);
     if (!changeable.isEmpty()) {
-        const QString which = changeable == Folder ? QStringLiteral("it") : QStringLiteral("the folder ") + changeable;
-        MessageDlg(QStringLiteral("Cannot install into %1: %2 can be changed by other users.").arg(Folder, which),
-                   mtError, {mbOK}, 0);
+        MessageDlg(FolderRefused(Folder, changeable), mtError, {mbOK}, 0);
         return {};
     }
+    for (const auto &[checked, launcherFolder] :
+         {std::pair(chkDesktop->isChecked(), DesktopFolder), std::pair(ChkStartMenu->isChecked(), StartMenuFolder)}) {
+        const QString theirs = checked ? InstallFolder::ChangeableByOthers(launcherFolder) : QString();
+        if (!theirs.isEmpty()) {
+            MessageDlg(LauncherFolderRefused(launcherFolder, theirs), mtError, {mbOK}, 0);
+            return {};
+        }
+    }
     return Folder;
+}
+
+QString TfrmSetup::FolderRefused(const QString &Folder, const QString &changeable)
+{
+    const QString which = changeable == Folder ? QStringLiteral("it") : QStringLiteral("the folder ") + changeable;
+    return QStringLiteral("Cannot install into %1: %2 can be changed by other users.").arg(Folder, which);
 }
 
 void TfrmSetup::StayOnSettings()
@@ -140,38 +160,46 @@ void TfrmSetup::StayOnSettings()
     btnVolgende->setEnabled(true);
 }
 
-void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName, StagedFiles &Files)
+void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &Folder, int folder,
+                             const QString &FileName, StagedFiles &Files)
 {
     repaint();
     Application->ProcessMessages();
     LoadRCDataToStream(Name, Stream);
-    const bool program = QFileInfo(FileName).fileName() == InstallFiles::Program;
-    Files.Stage(FileName, Stream.Memory(), program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
+    const bool program = FileName == InstallFiles::Program;
+    Files.Stage(folder, Folder, FileName, Stream.Memory(),
+                program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
 }
 
 // All or nothing: the files and launchers are written beside their places and take them together,
 // and a step that fails puts back what was there before (the records, an earlier install's files)
-// and takes away the folder that Setup made for them.
-void TfrmSetup::Install(const QString &Folder)
+// and takes away the folders that Setup made for them. A file that cannot be put back is told.
+void TfrmSetup::Install(const QString &Folder, InstallFolder::Opened &opened)
 {
     const QString program = Folder + u'/' + InstallFiles::Program;
     StagedFiles files;
     try {
         TMemoryStream Stream;
-        WriteCarried(Stream, QStringLiteral("Quorvelix"), program, files);
-        WriteCarried(Stream, QStringLiteral("QTintf"), Folder + u'/' + InstallFiles::Library, files);
+        WriteCarried(Stream, QStringLiteral("Quorvelix"), Folder, opened.fd(), InstallFiles::Program, files);
+        WriteCarried(Stream, QStringLiteral("QTintf"), Folder, opened.fd(), InstallFiles::Library, files);
         // The launchers show the program's icon from beside it, as a shell link shows its target's.
-        WriteCarried(Stream, QStringLiteral("Icon"), Folder + u'/' + InstallFiles::Icon, files);
+        WriteCarried(Stream, QStringLiteral("Icon"), Folder, opened.fd(), InstallFiles::Icon, files);
         if (chkDesktop->isChecked())
             MakeShellLink(program, DesktopFolder, InstallFiles::Link, files);
         if (ChkStartMenu->isChecked())
             MakeShellLink(program, StartMenuFolder, InstallFiles::Link, files);
         files.Commit();
         WriteRecords(program);
+    } catch (const Exception &error) {
+        const QStringList failures = files.Rollback();
+        opened.RemoveMade();
+        StayOnSettings();
+        if (failures.isEmpty())
+            throw;
+        throw EStreamError(error.Message() + StagedFiles::NotPutBack(failures).toStdString());
     } catch (...) {
         files.Rollback();
-        if (createdFolder_ == Folder)
-            QDir().rmdir(Folder);
+        opened.RemoveMade();
         StayOnSettings();
         throw;
     }

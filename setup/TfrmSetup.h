@@ -5,6 +5,9 @@
 #include "TForm.h"
 
 class StagedFiles;
+namespace InstallFolder {
+class Opened;
+}
 class TMemoryStream;
 
 // Setup's main window: the install folder and the launchers in two steps of Next, the install,
@@ -31,14 +34,16 @@ protected:
 
 private:
     QString TakeFolder();
-    void Install(const QString &Folder);
+    static QString FolderRefused(const QString &Folder, const QString &changeable);
+    void Install(const QString &Folder, InstallFolder::Opened &opened);
     void StayOnSettings();
-    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &FileName, StagedFiles &Files);
+    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &Folder, int folder,
+                      const QString &FileName, StagedFiles &Files);
     void WriteRecords(const QString &program);
     void Uninstall();
-
-    // The install folder that Setup made itself, taken away again when its files fail.
-    QString createdFolder_;
+    // The files that Setup installed and that the record (ProgramsFile, DesktopFile, StartMenuFile)
+    // stands for: none when the record names something else.
+    static QStringList InstalledFiles(const QString &record, const QString &value);
 };
 
 extern TfrmSetup *frmSetup;

@@ -22,6 +22,7 @@ namespace {
 
 const QString Section = QStringLiteral("Quorvelix");
 const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString PasswordKept = QStringLiteral("SecretStoreKept");
 const QStringList Records{QStringLiteral("StartMenuFile"), QStringLiteral("DesktopFile"),
                           QStringLiteral("ProgramsFile")};
 
@@ -89,27 +90,44 @@ void TfrmSetup::btnUninstallClick()
     close();
 }
 
+QStringList TfrmSetup::InstalledFiles(const QString &record, const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    if (record == QLatin1String("DesktopFile"))
+        return {DesktopFolder + u'/' + InstallFiles::Link};
+    if (record == QLatin1String("StartMenuFile"))
+        return {StartMenuFolder + u'/' + InstallFiles::Link};
+    const QFileInfo program(value);
+    if (record != QLatin1String("ProgramsFile") || program.fileName() != InstallFiles::Program || !program.isAbsolute())
+        return {};
+    const QString Dir = program.path();
+    return {value, Dir + u'/' + InstallFiles::Library, Dir + u'/' + InstallFiles::Icon};
+}
+
 // What cannot be removed is told, file by file with its reason, and its record stays, so that a
-// later Uninstall can try again.
+// later Uninstall can try again. Only what Setup installs is removed: the program's own files in the
+// recorded folder and the launchers at their own places, never another file that a record names
+// (the records are the user's, but a file of hers is not the program's).
 void TfrmSetup::Uninstall()
 {
     TRegIniFile software(QStringLiteral("Software"));
     QMap<QString, QString> kept;
     QStringList failures;
-    const QString program = software.ReadString(Section, QStringLiteral("ProgramsFile"), QString());
+    const QString recorded = software.ReadString(Section, QStringLiteral("ProgramsFile"), QString());
+    const QString program = InstalledFiles(QStringLiteral("ProgramsFile"), recorded).value(0);
     // The program names itself by its real path in what it publishes.
     const QString published = QFileInfo(program).isFile() ? QFileInfo(program).canonicalFilePath() : program;
     for (const QString &record : Records) {
-        const QString file = software.ReadString(Section, record, QString());
-        bool gone = Remove(file, failures);
-        if (record == QLatin1String("ProgramsFile") && !file.isEmpty()) {
-            const QString Dir = QFileInfo(file).path();
-            gone = Remove(Dir + u'/' + InstallFiles::Library, failures) && gone;
-            gone = Remove(Dir + u'/' + InstallFiles::Icon, failures) && gone;
-            QDir().rmdir(Dir);
-        }
+        const QString value = software.ReadString(Section, record, QString());
+        const QStringList files = InstalledFiles(record, value);
+        bool gone = true;
+        for (const QString &file : files)
+            gone = Remove(file, failures) && gone;
+        if (record == QLatin1String("ProgramsFile") && !files.isEmpty())
+            QDir().rmdir(QFileInfo(program).path());
         if (!gone)
-            kept[record] = file;
+            kept[record] = value;
     }
     software.EraseSection(Section);
     for (auto record = kept.cbegin(); record != kept.cend(); ++record)
@@ -119,6 +137,9 @@ void TfrmSetup::Uninstall()
     // refusing) is told.
     const bool passwordKept = SecretStore::Available() &&
                               SecretStore::Remove(QStringLiteral("InPassword")) == SecretStore::Status::Unavailable;
+    // So that the next Uninstall is offered and tries again.
+    if (passwordKept)
+        software.WriteString(Section, PasswordKept, QStringLiteral("InPassword"));
     if (!program.isEmpty())
         FileTypes::Unpublish(published);
     RemoveEmptyStoreFiles();

@@ -5,12 +5,15 @@
 #include "FileTypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +34,50 @@ QString Join(const QString &key, const QString &sub)
     return sub.isEmpty() ? key : key + u'\\' + sub;
 }
 
+// The store holds the mail settings and the install's records: no other user may read or change
+// it, whatever the umask. Folders it makes get 0700.
+void MakePrivateFolders(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) == 0 || folder.isEmpty() || folder == u'/')
+        return;
+    MakePrivateFolders(QFileInfo(folder).path());
+    if (::mkdir(path.constData(), 0700) == 0)
+        ::chmod(path.constData(), 0700);
+}
+
+// The folders and files of the store itself are kept from other users (0700 and 0600 as made), also
+// when made otherwise before; what the user took away herself (a store made read-only) stays away.
+void KeepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::lstat(name.constData(), &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0)
+        ::chmod(name.constData(), info.st_mode & 0700);
+}
+
 std::unique_ptr<QSettings> Open(HKEY root)
 {
     const QString name =
         root == HKEY_CLASSES_ROOT ? QStringLiteral("HKEY_CLASSES_ROOT.ini") : QStringLiteral("HKEY_CURRENT_USER.ini");
-    return std::make_unique<QSettings>(RegistryStore::Folder() + u'/' + name, QSettings::IniFormat);
+    const QString file = RegistryStore::Folder() + u'/' + name;
+    KeepPrivate(file);
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+// Writes what changed, the new file (and its lock) made 0600 whatever the umask.
+void Sync(QSettings &settings)
+{
+    const mode_t before = ::umask(077);
+    settings.sync();
+    ::umask(before);
+    KeepPrivate(settings.fileName());
 }
 
 std::optional<QString> Match(const QStringList &names, const QString &wanted)
@@ -84,7 +126,7 @@ std::optional<QString> ShellFolder(HKEY root, const QString &key, const QString 
 // A key's default value is named by its key.
 void Check(QSettings &settings, const QString &key, const QString &name)
 {
-    settings.sync();
+    Sync(settings);
     if (settings.status() != QSettings::NoError)
         throw ERegistryException("Failed to set data for '" + (name.isEmpty() ? key : name).toStdString() + "'");
 }
@@ -122,7 +164,7 @@ QStringList CommandArguments(const QString &value)
 
 void WriteAutostart(const QString &entry, const QString &name, const QString &value)
 {
-    QDir().mkpath(QFileInfo(entry).path());
+    MakePrivateFolders(QFileInfo(entry).path());
     const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
                                      {QStringLiteral("Name"), name},
                                      {QStringLiteral("Exec"), DesktopEntry::ExecLine(CommandArguments(value))},
@@ -186,8 +228,10 @@ bool RemoveKey(HKEY root, const QString &key)
     settings->beginGroup(group);
     const bool exists = !settings->allKeys().isEmpty();
     settings->endGroup();
-    if (exists)
+    if (exists) {
         settings->remove(group);
+        Sync(*settings);
+    }
     return exists;
 }
 
@@ -197,9 +241,12 @@ namespace RegistryStore {
 
 QString Folder()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvelix/registry");
-    QDir().mkpath(folder);
+    const QString program =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvelix");
+    const QString folder = program + QStringLiteral("/registry");
+    MakePrivateFolders(folder);
+    KeepPrivate(program);
+    KeepPrivate(folder);
     return folder;
 }
 

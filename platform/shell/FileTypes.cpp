@@ -271,11 +271,29 @@ void Unpublish(const QString &program)
         return;
     if (!HandlersLeft(applications)) {
         const QString mime = DataHome() + QStringLiteral("/mime");
-        if (QFile::remove(mime + QStringLiteral("/packages/quorvelix.xml")))
-            Refresh(QStringLiteral("update-mime-database"), mime);
+        if (QFile::remove(mime + QStringLiteral("/packages/quorvelix.xml"))) {
+            // Everything in the folder but its packages is made from them: with no package left, all
+            // of it was made for this program's alone.
+            if (QDir(mime + QStringLiteral("/packages"))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                QDir(mime).removeRecursively();
+            else
+                Refresh(QStringLiteral("update-mime-database"), mime);
+        }
         RemoveIcon();
     }
     Refresh(QStringLiteral("update-desktop-database"), applications);
+    // A cache that no longer lists any type was made for this program's handlers alone.
+    QFile cache(applications + QStringLiteral("/mimeinfo.cache"));
+    if (cache.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = cache.readAll().split('\n');
+        cache.close();
+        if (std::all_of(lines.begin(), lines.end(), [](const QByteArray &line) {
+                const QByteArray text = line.trimmed();
+                return text.isEmpty() || text.startsWith('[') || text.startsWith('#');
+            }))
+            cache.remove();
+    }
 }
 
 } // namespace FileTypes

@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::deque<int> answers;
+std::deque<std::pair<int, std::function<void()>>> answers;
 QString shownText;
 int asked = 0;
 
@@ -141,7 +143,12 @@ int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 
 void MessageDlg::setNextAnswer(int modalResult)
 {
-    answers.push_back(modalResult);
+    answers.push_back({modalResult, {}});
+}
+
+void MessageDlg::setNextAnswer(int modalResult, std::function<void()> whileAsked)
+{
+    answers.push_back({modalResult, std::move(whileAsked)});
 }
 
 QString MessageDlg::lastText()
@@ -166,8 +173,10 @@ int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, 
     ++asked;
     shownText = Msg;
     if (!answers.empty()) {
-        const int answer = answers.front();
+        auto [answer, whileAsked] = std::move(answers.front());
         answers.pop_front();
+        if (whileAsked)
+            whileAsked();
         return answer;
     }
     return Show(Msg, DlgType, Buttons);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 class QWidget;
@@ -29,6 +30,9 @@ class MessageDlg
 {
 public:
     static void setNextAnswer(int modalResult);
+    // The same, and `whileAsked` runs while that box is up, before it is answered: what another
+    // program might do meanwhile.
+    static void setNextAnswer(int modalResult, std::function<void()> whileAsked);
     static QString lastText();
     static int questionsAsked();
     static void reset();

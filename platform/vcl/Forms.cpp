@@ -2,6 +2,9 @@
 
 #include "QtIntf.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -9,8 +12,32 @@
 
 TApplication *Application = nullptr;
 
+namespace {
+
+// Qt looks for its plugins (the platform, its theme, styles, image formats) in the system's plugin
+// folder only: never beside the program, where another user may have put one, nor where
+// QT_PLUGIN_PATH says. This runs before the application object is made, which loads the platform
+// and its theme: Qt then keeps the list set here, less every folder that it held before it was set,
+// so the program's own folder is made one of those first (through QT_PLUGIN_PATH, restored at once).
+int &SystemPluginsOnly(int &argc)
+{
+    const QString own = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    const bool hadPath = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
+    const QByteArray path = qgetenv("QT_PLUGIN_PATH");
+    qputenv("QT_PLUGIN_PATH", QFile::encodeName(own) + (hadPath ? ':' + path : QByteArray()));
+    QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    if (hadPath)
+        qputenv("QT_PLUGIN_PATH", path);
+    else
+        qunsetenv("QT_PLUGIN_PATH");
+    return argc;
+}
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(SystemPluginsOnly(argc), argv)
 {
     Application = this;
     // Qt splits every gradient or picture fill taller than about a hundred lines over a pool of threads; for

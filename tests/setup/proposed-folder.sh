@@ -1,5 +1,6 @@
 #!/bin/bash
-# Setup as root into the folder it proposes (/opt/Quorvelix) that another user made: the test runs in
+# Setup as root into the folder it proposes (/opt/Quorvelix) that another user made, and into /opt/a/Quorvelix
+# when another user makes /opt/a while Setup asks: the tests run in
 # a mount namespace whose /opt is an empty tmpfs of its own, so the machine's /opt is never touched.
 # Needs root: exits 77 (skipped) without it. Usage: proposed-folder.sh TST_SETUP
 set -euo pipefail
@@ -10,5 +11,5 @@ if ((EUID != 0)); then
 fi
 exec unshare -m --propagation private bash -c '
     mount -t tmpfs -o size=64m,mode=0755 tmpfs /opt
-    QUORVELIX_PRIVATE_OPT=1 exec "$1" proposedFolderOfAnotherUser
+    QUORVELIX_PRIVATE_OPT=1 exec "$1" proposedFolderOfAnotherUser optFolderMadeWhileAsked
 ' proposed-folder "$1"

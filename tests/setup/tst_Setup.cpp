@@ -6,6 +6,7 @@
 #include "Install.h"
 #include "Registry.h"
 #include "SecretStore.h"
+#include "StagedFiles.h"
 #include "TDlgLocatie.h"
 #include "TestFiles.h"
 #include "TfrmSetup.h"
@@ -447,6 +448,8 @@ private slots:
         QCOMPARE(frmSetup->isVisible(), answer == mrNo);
     }
 
+    // A record stands for the file that Setup installs: the program in its folder, a launcher at its
+    // place. One such file that exists is enough.
     void uninstallIsEnabledByAnExistingRecordedFile_data()
     {
         QTest::addColumn<QString>("record");
@@ -457,22 +460,58 @@ private slots:
             QTest::addRow("%s, file there", qPrintable(name)) << name << true << true;
             QTest::addRow("%s, file gone", qPrintable(name)) << name << false << false;
         }
+        QTest::newRow("ProgramsFile names another file") << "thesis" << true << false;
     }
     void uninstallIsEnabledByAnExistingRecordedFile()
     {
         QFETCH(QString, record);
         QFETCH(bool, fileExists);
         QFETCH(bool, enabled);
+        const QMap<QString, QString> places{{"ProgramsFile", Folder("gone/quorvelix")},
+                                            {"DesktopFile", DesktopLink()},
+                                            {"StartMenuFile", MenuLink()},
+                                            {"thesis", Folder("gone/thesis.txt")}};
         TRegIniFile software("Software");
         for (const QString &name : RecordNames)
-            software.WriteString(Section, name, Folder("gone/" + name));
+            software.WriteString(Section, name, places[name]);
+        if (record == QLatin1String("thesis"))
+            software.WriteString(Section, "ProgramsFile", places[record]);
         if (!record.isEmpty() && fileExists)
-            QVERIFY(!Write(Folder("gone/" + record), "x").isEmpty());
+            QVERIFY(!Write(places[record], "x").isEmpty());
         if (record.isEmpty())
             software.EraseSection(Section);
         ShowSetup();
         QCOMPARE(frmSetup->btnUninstall->isEnabled(), enabled);
-        QFile::remove(Folder("gone/" + record));
+        QFile::remove(places.value(record));
+    }
+
+    // A record that another user edited (the store was open to her once) names a file of the user's:
+    // Uninstall removes only what Setup installed, at its own places, and leaves that file.
+    void editedRecordRemovesOnlyWhatSetupInstalled_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("ProgramsFile") << "ProgramsFile";
+        QTest::newRow("DesktopFile") << "DesktopFile";
+        QTest::newRow("StartMenuFile") << "StartMenuFile";
+    }
+    void editedRecordRemovesOnlyWhatSetupInstalled()
+    {
+        QFETCH(QString, record);
+        const QString folder = Folder("edited-" + record);
+        Install(folder);
+        const QString thesis = Write(Folder("papers/thesis.txt"), "three years of work");
+        // Her copies of the program's own names beside it, which only a real install folder holds.
+        const QString library = Write(Folder("papers/libqtintf.so"), "not the program's");
+        TRegIniFile("Software").WriteString(Section, record, thesis);
+        FreshStart();
+        Uninstall(mrYes);
+        QCOMPARE(Read(thesis), QByteArray("three years of work"));
+        QCOMPARE(Read(library), QByteArray("not the program's"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        // The real install goes as well, unless its record was the one that was changed.
+        QCOMPARE(QFileInfo::exists(folder), record == QLatin1String("ProgramsFile"));
+        QDir(folder).removeRecursively();
     }
 
     void uninstallAnsweredNoEndsSetupAndKeepsEverything()
@@ -552,6 +591,9 @@ private slots:
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quorvelix/registry";
         QCOMPARE(QDir(store).entryList({"*.ini"}, QDir::Files), QStringList());
         QVERIFY(!QFileInfo::exists(DataHome() + "/icons/hicolor"));
+        // The MIME database and the handlers' cache were made for the program alone.
+        QVERIFY(!QFileInfo::exists(DataHome() + "/mime"));
+        QVERIFY(!QFileInfo::exists(DataHome() + "/applications/mimeinfo.cache"));
     }
 
     // A recorded file that cannot be removed is told with its reason, and its record stays, so that
@@ -719,22 +761,44 @@ private slots:
         QTest::addColumn<QString>("changeable"); // what the box names; empty: the install goes on
         QTest::addColumn<int>("mode");           // of the folder that others may change
         QTest::addColumn<int>("owner");          // its owner; -1 this user
+        QTest::addColumn<QString>("modeOf");     // the folder of that mode and owner, when not the one named
         QTest::newRow("folder writable by all") << "all/Quorvelix"
-                                                << "all/Quorvelix" << 0777 << -1;
+                                                << "all/Quorvelix" << 0777 << -1 << QString();
         QTest::newRow("parent writable by all") << "parent/Quorvelix"
-                                                << "parent" << 0777 << -1;
+                                                << "parent" << 0777 << -1 << QString();
         QTest::newRow("parent writable by its group") << "group/Quorvelix"
-                                                      << "group" << 0775 << -1;
+                                                      << "group" << 0775 << -1 << QString();
         QTest::newRow("sticky parent writable by all") << "sticky/Quorvelix"
-                                                       << "" << 01777 << -1;
+                                                       << "" << 01777 << -1 << QString();
         QTest::newRow("folder of another user") << "other/Quorvelix"
-                                                << "other/Quorvelix" << 0755 << 4242;
+                                                << "other/Quorvelix" << 0755 << 4242 << QString();
         QTest::newRow("parent of another user") << "theirs/Quorvelix"
-                                                << "theirs" << 0755 << 4242;
+                                                << "theirs" << 0755 << 4242 << QString();
         QTest::newRow("link to a folder of another user") << "link/Quorvelix"
-                                                          << "link/Quorvelix" << 0755 << 4242;
+                                                          << "link/Quorvelix" << 0755 << 4242 << QString();
         QTest::newRow("link of another user") << "theirlink/Quorvelix"
-                                              << "theirlink/Quorvelix" << 0755 << 4242;
+                                              << "theirlink/Quorvelix" << 0755 << 4242 << QString();
+        // No other user may write: not the group (which may have other members), not the others.
+        QTest::newRow("folder writable by others only") << "others/Quorvelix"
+                                                        << "others/Quorvelix" << 0757 << -1 << QString();
+        QTest::newRow("folder writable by its group") << "grouped/Quorvelix"
+                                                      << "grouped/Quorvelix" << 0775 << -1 << QString();
+        QTest::newRow("folder writable by its group only") << "grouponly/Quorvelix"
+                                                           << "grouponly/Quorvelix" << 0770 << -1 << QString();
+        QTest::newRow("sticky folder writable by all") << "stickyfolder/Quorvelix"
+                                                       << "stickyfolder/Quorvelix" << 01777 << -1 << QString();
+        QTest::newRow("parent writable by others only") << "othersparent/Quorvelix"
+                                                        << "othersparent" << 0757 << -1 << QString();
+        QTest::newRow("folder of this user only") << "private/Quorvelix"
+                                                  << "" << 0700 << -1 << "private/Quorvelix";
+        QTest::newRow("folder readable by all") << "readable/Quorvelix"
+                                                << "" << 0755 << -1 << "readable/Quorvelix";
+        QTest::newRow("folder of root") << "rootfolder/Quorvelix"
+                                        << "" << 0755 << 0 << "rootfolder/Quorvelix";
+        QTest::newRow("sticky parent writable by its group") << "stickygroup/Quorvelix"
+                                                             << "" << 01770 << -1 << "stickygroup";
+        QTest::newRow("parent read-only for others") << "readonlyparent/Quorvelix"
+                                                     << "" << 0705 << -1 << "readonlyparent";
     }
     void folderOthersCanChangeIsRefused()
     {
@@ -742,11 +806,14 @@ private slots:
         QFETCH(QString, changeable);
         QFETCH(int, mode);
         QFETCH(int, owner);
+        QFETCH(QString, modeOf);
         if (owner >= 0 && geteuid() != 0)
             QSKIP("a folder of another user is made by root");
         const QString path = Folder(folder);
         const QString refused = changeable.isEmpty() ? QString() : Folder(changeable);
-        const QString made = refused.isEmpty() ? Folder(QFileInfo(folder).path()) : refused;
+        const QString made = !modeOf.isEmpty()   ? Folder(modeOf)
+                             : refused.isEmpty() ? Folder(QFileInfo(folder).path())
+                                                 : refused;
         if (QTest::currentDataTag() == QLatin1String("link to a folder of another user")) {
             QVERIFY(QDir().mkpath(Folder("elsewhere")));
             QVERIFY(QDir().mkpath(Folder("link")));
@@ -772,7 +839,9 @@ private slots:
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
         if (refused.isEmpty()) {
             QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
-            QCOMPARE(Mode(path), mode_t(0755));
+            // A folder that was there keeps its mode; one that Setup made has 0755.
+            QCOMPARE(Mode(path), made == path ? mode_t(mode) : mode_t(0755));
+            QCOMPARE(HomeFiles(path), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
             return;
         }
         const QString which = refused == path ? QString("it") : "the folder " + refused;
@@ -783,6 +852,252 @@ private slots:
         QCOMPARE(Entries(path), QStringList());
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
         QVERIFY(!QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // A folder that somebody makes while Setup asks whether to make it (at the one moment between the
+    // check by path and the writes) is checked again as it is, never written into as it was checked.
+    void folderMadeWhileAskedIsRefused_data()
+    {
+        QTest::addColumn<QString>("folder"); // typed
+        QTest::addColumn<QString>("parent"); // there before, with the mode below
+        QTest::addColumn<int>("parentMode");
+        QTest::addColumn<QString>("made"); // made by the other user while the question is up
+        QTest::addColumn<int>("mode");     // its mode; -1: a link to a folder of this user's
+        QTest::addColumn<int>("owner");    // its owner; -1 this user
+        QTest::newRow("parent made by another user in a sticky folder")
+            << "shared/a/Quorvelix"
+            << "shared" << 01777 << "shared/a" << 0777 << 4242;
+        QTest::newRow("parent made writable by all in a sticky folder")
+            << "shared2/a/Quorvelix"
+            << "shared2" << 01777 << "shared2/a" << 0777 << -1;
+        QTest::newRow("folder made by another user") << "plain/Quorvelix"
+                                                     << "plain" << 0755 << "plain/Quorvelix" << 0755 << 4242;
+        QTest::newRow("folder made writable by all") << "plain2/Quorvelix"
+                                                     << "plain2" << 0755 << "plain2/Quorvelix" << 0757 << -1;
+        QTest::newRow("link of another user made in its place")
+            << "shared3/Quorvelix"
+            << "shared3" << 01777 << "shared3/Quorvelix" << -1 << 4242;
+    }
+    void folderMadeWhileAskedIsRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, parent);
+        QFETCH(int, parentMode);
+        QFETCH(QString, made);
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        if (owner >= 0 && geteuid() != 0)
+            QSKIP("a folder of another user is made by root");
+        const QString path = Folder(folder);
+        QVERIFY(QDir().mkpath(Folder(parent)));
+        QCOMPARE(::chmod(QFile::encodeName(Folder(parent)).constData(), mode_t(parentMode)), 0);
+        const QString theirs = Folder(made);
+        const QString elsewhere = Folder(made + "-elsewhere");
+        ShowSetup();
+        Settings(path, true, true);
+        bool asked = false;
+        MessageDlg::setNextAnswer(mrOk, [&] {
+            asked = MessageDlg::lastText() == QLatin1String("This folder does not exist do you want to create it?");
+            if (mode < 0) {
+                // It leads to a folder of this user's, but its owner may point it elsewhere later.
+                QDir().mkpath(elsewhere);
+                QFile::link(elsewhere, theirs);
+                ::lchown(QFile::encodeName(theirs).constData(), owner, owner);
+                return;
+            }
+            QDir().mkdir(theirs);
+            ::chmod(QFile::encodeName(theirs).constData(), mode_t(mode));
+            if (owner >= 0)
+                ::chown(QFile::encodeName(theirs).constData(), owner, owner);
+        });
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QVERIFY(asked);
+        const QString which = theirs == path ? QString("it") : "the folder " + theirs;
+        QCOMPARE(MessageDlg::lastText(),
+                 "Cannot install into " + path + ": " + which + " can be changed by other users.");
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        // Nothing of the program in her folder, nor where a link would lead.
+        QCOMPARE(Entries(mode < 0 ? elsewhere : theirs), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // The launchers' folders are checked as the install folder is: another user who may change one
+    // could put her own command into the launcher.
+    void launcherFolderOthersCanChangeIsRefused_data()
+    {
+        QTest::addColumn<bool>("desktop"); // the desktop's folder, else the menu's
+        QTest::addColumn<int>("mode");     // -1: a link to a folder of the other user
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<bool>("whileAsked"); // given to her while the folder question is up
+        QTest::newRow("desktop of another user") << true << 0755 << 4242 << false;
+        QTest::newRow("desktop writable by all") << true << 0777 << -1 << false;
+        QTest::newRow("menu folder a link to another user's") << false << -1 << 4242 << false;
+        QTest::newRow("menu folder writable by its group") << false << 0775 << -1 << false;
+        QTest::newRow("desktop given to another user while asked") << true << 0755 << 4242 << true;
+    }
+    void launcherFolderOthersCanChangeIsRefused()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(bool, whileAsked);
+        if (owner >= 0 && geteuid() != 0)
+            QSKIP("a folder of another user is made by root");
+        const QString launchers = QFileInfo(desktop ? DesktopLink() : MenuLink()).path();
+        const QString herFolder = Folder("her-launchers");
+        QDir(launchers).removeRecursively();
+        QFile::remove(launchers);
+        const auto giveAway = [&] {
+            if (mode < 0) {
+                QDir().mkpath(herFolder);
+                QDir().rmdir(launchers);
+                QVERIFY(QFile::link(herFolder, launchers));
+                ::chown(QFile::encodeName(herFolder).constData(), owner, owner);
+                return;
+            }
+            QDir().mkpath(launchers);
+            ::chmod(QFile::encodeName(launchers).constData(), mode_t(mode));
+            if (owner >= 0)
+                ::chown(QFile::encodeName(launchers).constData(), owner, owner);
+        };
+        QDir().mkpath(launchers);
+        if (!whileAsked)
+            giveAway();
+        const QString folder = Folder(QString("launchers-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        ShowSetup();
+        Settings(folder, desktop, !desktop);
+        if (whileAsked)
+            MessageDlg::setNextAnswer(mrOk, giveAway);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        const QStringList hers = Entries(mode < 0 ? herFolder : launchers);
+        QFile::remove(launchers);
+        QDir(launchers).removeRecursively();
+        QDir().mkpath(launchers);
+        QCOMPARE(told, "Cannot place a launcher in " + launchers + ": it can be changed by other users.");
+        QCOMPARE(hers, QStringList());
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        frmSetup->close();
+    }
+
+    // The settings store holds the records and the mail settings: no other user may read or change
+    // it, whatever the umask, in a fresh home and in one where it was made open before.
+    void recordsArePrivateWhateverTheUmask_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("fresh home, umask 000") << false;
+        QTest::newRow("made open before, umask 000") << true;
+    }
+    void recordsArePrivateWhateverTheUmask()
+    {
+        QFETCH(bool, openBefore);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString store = config + "/Quorvelix/registry";
+        const QString ini = store + "/HKEY_CURRENT_USER.ini";
+        const mode_t before = ::umask(0);
+        if (openBefore) {
+            TRegIniFile("Software").WriteString(Section, "startMinimized", "0");
+            for (const QString &folder : {config + "/Quorvelix", store})
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(ini).constData(), 0666), 0);
+        } else {
+            QVERIFY(QDir(config).removeRecursively());
+        }
+        Install(Folder(openBefore ? "private-records-2" : "private-records"), false, true);
+        ::umask(before);
+        if (!openBefore)
+            QCOMPARE(Mode(config), mode_t(0700));
+        QCOMPARE(Mode(config + "/Quorvelix"), mode_t(0700));
+        QCOMPARE(Mode(store), mode_t(0700));
+        for (const QString &file : Entries(store))
+            QVERIFY2(Mode(store + '/' + file) == 0600,
+                     qPrintable(QString("%1: %2").arg(file).arg(Mode(store + '/' + file), 0, 8)));
+        QCOMPARE(Entries(store).contains("HKEY_CURRENT_USER.ini"), true);
+    }
+
+    // Typed folders in the home folder are made with the folders they lack, as the proposed one is.
+    void missingFoldersInTheHomeAreMade_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("removed"); // taken away first: a fresh home
+        QTest::newRow("data home of a fresh home") << "~/.local/share/Quorvelix"
+                                                   << "/.local";
+        QTest::newRow("deeper in the home") << "~/fresh/deeper/Quorvelix"
+                                            << "/fresh";
+    }
+    void missingFoldersInTheHomeAreMade()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, removed);
+        const QString home = QDir::homePath();
+        QDir(home + removed).removeRecursively();
+        const QString folder = home + typed.mid(1);
+        const mode_t before = ::umask(077);
+        ShowSetup();
+        Settings(typed, false, true);
+        MessageDlg::setNextAnswer(mrOk);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        ::umask(before);
+        QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+        QCOMPARE(HomeFiles(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+        for (QString made = folder; made != home; made = QFileInfo(made).path())
+            QVERIFY2(Mode(made) == 0755, qPrintable(made));
+        CheckLauncher(MenuLink(), folder);
+        QDir(home + removed).removeRecursively();
+        QDir().mkpath(DataHome());
+    }
+
+    // A roll-back that cannot put an old file back says so, with the reason and where the old file is
+    // kept; it is never left silently under another name.
+    void failedRollbackIsTold()
+    {
+        const bool root = geteuid() == 0;
+        const QString folder = Folder("rollback");
+        Install(folder, true, false);
+        QVERIFY(!Write(folder + "/quorvelix", "an older program").isEmpty());
+        // Root renames in any folder: a read-only mount stops it.
+        if (root && QProcess::execute("mount", {"--bind", folder, folder}) != 0)
+            QSKIP("no bind mount here");
+        QVERIFY(QDir().mkpath(MenuLink()));
+        StagedFiles::BeforeRollback() = [&] {
+            if (root)
+                QProcess::execute("mount", {"-o", "remount,ro,bind", folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        };
+        FreshStart();
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        StagedFiles::BeforeRollback() = nullptr;
+        const QString told = MessageDlg::lastText();
+        if (root)
+            QProcess::execute("umount", {folder});
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QDir().rmdir(MenuLink()));
+        const QString reason = Reason(root ? EROFS : EACCES);
+        QVERIFY2(told.startsWith("Cannot create file " + MenuLink() + ": " + Reason(EISDIR) +
+                                 "\n\nThese files could not be put back as they were:\n"),
+                 qPrintable(told));
+        const QString kept = folder + "/.quorvelix.new-";
+        QVERIFY2(told.contains(folder + "/quorvelix: " + reason + " (the old file is kept as " + kept),
+                 qPrintable(told));
+        const QString keptName = told.mid(told.indexOf(kept)).section(u')', 0, 0);
+        QCOMPARE(Read(keptName), QByteArray("an older program"));
+        // The desktop launcher, in a folder that could be written, is back as it was.
+        QCOMPARE(DesktopEntry::Read(DesktopLink(), "Path"), folder);
+        QVERIFY(frmSetup->pnlInstellingen->isVisible() && frmSetup->btnVolgende->isEnabled());
         frmSetup->close();
     }
 
@@ -811,6 +1126,31 @@ private slots:
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QCOMPARE(Read(target), QByteArray("root only"));
         QCOMPARE(Entries(folder), QStringList{"quorvelix.svg"});
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // Root types /opt/a/Quorvelix in a shared /opt (sticky, writable by all); while Setup asks
+    // whether to make the folder, another user makes /opt/a, writable by all: nothing of the program
+    // goes into her folder.
+    void optFolderMadeWhileAsked()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        ShowSetup();
+        Settings("/opt/a/Quorvelix", true, true);
+        MessageDlg::setNextAnswer(mrOk, [] {
+            QDir().mkdir("/opt/a");
+            ::chmod("/opt/a", 0777);
+            ::chown("/opt/a", 4242, 4242);
+        });
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(),
+                 QString("Cannot install into /opt/a/Quorvelix: the folder /opt/a can be changed by other users."));
+        QCOMPARE(Entries("/opt/a"), QStringList());
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
         QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
         frmSetup->close();
@@ -1012,6 +1352,18 @@ private slots:
                          "secret store (Quorvelix, InPassword): the store was not unlocked or refused to remove it."));
         QVERIFY(!frmSetup->isVisible());
         QVERIFY(!QFileInfo::exists(folder));
+        // What stayed keeps a record: the next Uninstall is offered and asks the store again.
+        QCOMPARE(Record("SecretStoreKept"), QString("InPassword"));
+        FreshStart();
+        MessageDlg::reset();
+        ShowSetup();
+        QVERIFY(frmSetup->btnUninstall->isEnabled());
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QVERIFY2(MessageDlg::lastText().endsWith("the store was not unlocked or refused to remove it."),
+                 qPrintable(MessageDlg::lastText()));
+        QCOMPARE(Record("SecretStoreKept"), QString("InPassword"));
     }
 };
 
