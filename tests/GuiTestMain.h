@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "Forms.h"
 #include "MainProgramBlock.h"
 #include "Pump.h"
@@ -25,7 +26,7 @@
         SetProcessMessages(&Clx::ProcessMessages);                                                                     \
         Application->SetTitle(QStringLiteral("Quorvelix"));                                                            \
         CreateForms();                                                                                                 \
-        if (!QTest::qWaitFor([] { return !frmMemo->delayedClear->isActive(); }, 30000)) {                              \
+        if (!QTest::qWaitFor([] { return !frmMemo->delayedClear->isActive(); }, EventWaitMs)) {                        \
             qCritical("The main window's start-up clear never ran.");                                                  \
             return 1;                                                                                                  \
         }                                                                                                              \

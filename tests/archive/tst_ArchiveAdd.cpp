@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
@@ -67,7 +68,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         frmCompressie->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
     }
 
     void init()

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "FolderChoice.h"
 #include "GuiTestMain.h"
@@ -52,7 +53,7 @@ private slots:
     {
         QVERIFY(source.isValid());
         frmCompressie->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
     }
 
     void init()

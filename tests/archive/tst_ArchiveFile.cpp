@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
@@ -50,7 +51,7 @@ private slots:
         for (const char *name : {"one.txt", "two.txt", "three.txt", "four.txt"})
             files << Write(dir, QString::fromLatin1(name), QByteArray(100, name[0]));
         frmCompressie->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
         TFileDialog::setNextFiles(files);
         frmCompressie->btnToevoegen->trigger();
         TFileDialog::setNextFileName(dir.filePath("four.X"));

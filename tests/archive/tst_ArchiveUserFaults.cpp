@@ -1,5 +1,6 @@
 #include "CodePageText.h"
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "FolderChoice.h"
 #include "GuiTestMain.h"
@@ -163,7 +164,7 @@ private slots:
     {
         frmCompressie->resize(640, 480); // wide enough for the progress bar
         frmCompressie->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
         drawn = frmCompressie->StatusBar->OnDrawn;
     }
 

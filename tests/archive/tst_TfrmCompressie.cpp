@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "FolderChoice.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
@@ -43,7 +44,7 @@ private slots:
     void initTestCase()
     {
         frmCompressie->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie));
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
     }
 
     void init()

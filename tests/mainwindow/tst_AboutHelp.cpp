@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "GuiTestMain.h"
 #include "TImage.h"
 #include "TWebLabel.h"
@@ -21,7 +22,7 @@ namespace {
 
 void ShowActive(QWidget *window)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, EventWaitMs));
     QTRY_VERIFY(window->isActiveWindow());
 }
 

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "GuiTestMain.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
@@ -14,7 +15,7 @@ private slots:
     void initTestCase()
     {
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
     }
 
     void keysWindowComesUp()

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TfrmMemo.h"
@@ -47,7 +48,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
     }
 
     void init()
@@ -146,7 +147,7 @@ private slots:
         QFETCH(int, key2);
         frmMemo->Memo->SetText("editor text");
         frmMemo->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo, EventWaitMs));
         QTest::keyClick(frmMemo->Memo, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(frmMemo->Memo->Text(), QString("editor text"));
         QVERIFY(frmSleutel->isVisible());

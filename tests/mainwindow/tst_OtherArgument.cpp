@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "GuiTestMain.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
@@ -16,7 +17,7 @@ private slots:
     {
         QVERIFY(!(frmMemo->windowFlags() & Qt::FramelessWindowHint));
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
         QVERIFY(!frmMemo->Memo->hasFocus());
         // The file was never opened: no window was made for it, the status bar tells of no open,
         // and nothing was asked or said.

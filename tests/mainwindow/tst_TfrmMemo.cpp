@@ -1,18 +1,19 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
-#include "TfrmCompressie.h"
+#include "TMail.h"
+#include "TNiveau.h"
+#include "TPathDialog.h"
 #include "TfrmCompressKey.h"
+#include "TfrmCompressie.h"
 #include "TfrmDelAttach.h"
 #include "TfrmHelp.h"
 #include "TfrmMemo.h"
 #include "TfrmSleutel.h"
 #include "Tinfo.h"
-#include "TMail.h"
 #include "TmailOntvangen.h"
-#include "TNiveau.h"
-#include "TPathDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,7 +87,7 @@ private slots:
         // The hidden archive window's poll would count as steps of the commands under test.
         frmCompressie->Timer->stop();
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
     }
 
     void init()
@@ -679,7 +680,7 @@ private slots:
             QMenu *menu = route == "menu" ? m->Bewerken1 : m->MemoPopUp;
             QAction *item = route == "menu" ? how.menuItem : how.popupItem;
             menu->popup(m->Memo->mapToGlobal(QPoint(20, 20)));
-            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY(QTest::qWaitForWindowExposed(menu, EventWaitMs));
             QVERIFY(item->isEnabled());
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
             QVERIFY(!menu->isVisible());
@@ -715,7 +716,7 @@ private slots:
         QTRY_VERIFY(!Mail->isVisible() && frmMemo->isEnabled());
         // The offscreen platform keeps the hidden window active; a desktop moves on.
         frmMemo->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo, EventWaitMs));
     }
 
     // BackSpace three times or Del four times, then Ctrl+Z: the whole run comes back; Ctrl+Z again

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "FileDialogs.h"
 
 #include <QFile>

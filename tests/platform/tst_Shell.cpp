@@ -1,4 +1,5 @@
 #include "DesktopEntry.h"
+#include "EventWait.h"
 #include "MimeAppsList.h"
 
 #include <QFile>

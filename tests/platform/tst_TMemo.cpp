@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TMemo.h"
 
 #include "CodePageText.h"
@@ -78,7 +79,7 @@ private slots:
         memo->show();
         QApplication::setActiveWindow(memo.get());
         memo->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(memo.get()));
+        QVERIFY(QTest::qWaitForWindowActive(memo.get(), EventWaitMs));
         QGuiApplication::clipboard()->clear();
     }
 

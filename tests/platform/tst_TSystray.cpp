@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "Forms.h"
 #include "TSystray.h"
 
@@ -33,10 +34,10 @@ private:
     static bool Click(int button, int times)
     {
         QWidget *icon = IconWidgets().value(0);
-        if (!icon || !QTest::qWaitForWindowExposed(icon))
+        if (!icon || !QTest::qWaitForWindowExposed(icon, EventWaitMs))
             return false;
         // The notification area moves the icon into its place once it has embedded it.
-        QTest::qWaitFor([icon] { return icon->mapToGlobal(QPoint()).y() < 24; }, 2000);
+        QTest::qWaitFor([icon] { return icon->mapToGlobal(QPoint()).y() < 24; }, EventWaitMs);
         const QPoint at = icon->mapToGlobal(icon->rect().center());
         return QProcess::execute("xdotool",
                                  {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
@@ -46,8 +47,8 @@ private:
     bool MinimizeToTheTray()
     {
         form->showMinimized();
-        return QTest::qWaitFor([this] { return !form->isVisible(); }) && tray->IconShown() &&
-               QTest::qWaitFor([] { return IconWidgets().size() == 1; });
+        return QTest::qWaitFor([this] { return !form->isVisible(); }, EventWaitMs) && tray->IconShown() &&
+               QTest::qWaitFor([] { return IconWidgets().size() == 1; }, EventWaitMs);
     }
 
 private slots:

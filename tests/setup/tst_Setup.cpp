@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "SetupTestMain.h"
 
 #include "DesktopEntry.h"
@@ -100,7 +101,7 @@ void FreshStart()
 void ShowSetup()
 {
     frmSetup->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmSetup));
+    QVERIFY(QTest::qWaitForWindowExposed(frmSetup, EventWaitMs));
 }
 
 // The user's first Next, then the folder and the two boxes of the settings step.
@@ -703,7 +704,7 @@ private slots:
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
         QVERIFY(!DlgLocatie->findChild<QFileSystemModel *>()); // nothing is read or watched while it is hidden
         QTest::mouseClick(frmSetup->imgBrowse, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(DlgLocatie));
+        QVERIFY(QTest::qWaitForWindowExposed(DlgLocatie, EventWaitMs));
         QVERIFY(!DlgLocatie->isModal());
         QCOMPARE(DlgLocatie->windowTitle(), QString("Loaction for installation"));
         DlgLocatie->chkSubMap->setChecked(subFolder);
@@ -743,7 +744,7 @@ private slots:
         QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
         const int left = frmVoorbeeld->CloseTimer->remainingTime();
         QTest::mouseClick(frmSetup->Image2, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(frmVoorbeeld));
+        QVERIFY(QTest::qWaitForWindowExposed(frmVoorbeeld, EventWaitMs));
         QCOMPARE(frmVoorbeeld->windowTitle(), QString("Voorbeeld"));
         QCOMPARE(frmVoorbeeld->Image1->size(), QSize(206, 337));
         QTest::mouseClick(frmSetup->Image2, Qt::LeftButton);
