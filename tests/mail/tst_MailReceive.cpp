@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -47,15 +48,14 @@ private:
             QVERIFY(MailServers::Deliver(user, message));
     }
 
-    // Every activation puts the stored values back into the edits: the test types once the window
-    // has settled as the active one.
     static void ShowReceiveWindow()
     {
+        // From the main window's menu, as the user does; the window comes up as the active one, as its
+        // activation handler has seen it.
+        frmMemo->windowHandle()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), frmMemo->windowHandle());
         frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
-        QTest::qWait(100);
-        mailOntvangen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QTRY_VERIFY(mailOntvangen->isActiveWindow());
     }
 
     // Shows the window for the user and lists the mailbox.
@@ -529,8 +529,7 @@ private slots:
         Select(0);
         mailOntvangen->listBerichtenDblClick();
         QCOMPARE(frmMemo->Memo->Lines(), QStringList{"?????? ??? caf\u00e9 ?"});
-        ShowReceiveWindow();
-        mailOntvangen->btnOphalen->click();
+        Receive("grace");
         Select(0);
         mailOntvangen->Beantwoorden1Click();
         QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: ??????"));

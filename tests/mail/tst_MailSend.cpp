@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -80,14 +81,13 @@ private:
 
     void ShowSendWindow()
     {
+        // From the main window's menu, as the user does; the window comes up as the active one, as its
+        // activation handler has seen it.
+        frmMemo->windowHandle()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), frmMemo->windowHandle());
         frmMemo->Verzenden1->setEnabled(true);
         frmMemo->Verzenden1->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
-        // Every activation puts the stored values back into the edits: the test types once the
-        // window has settled as the active one.
-        QTest::qWait(100);
-        Mail->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        QTRY_VERIFY(Mail->isActiveWindow());
     }
 
     void Fill(const QString &to, const QString &subject = "Hello")
