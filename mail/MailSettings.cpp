@@ -4,7 +4,6 @@
 #include "TfrmMemo.h"
 #include "VersionRecord.h"
 
-#include <QLineEdit>
 #include <QStringList>
 
 namespace MailSettings {
@@ -30,16 +29,6 @@ KeyTriple Stored(const QString &name, KeyTriple builtIn)
     return {std::uint8_t(k1), std::uint8_t(k2), std::uint8_t(k3)};
 }
 
-// The whole value is always enciphered and deciphered, whatever the main window's stop flag says.
-template<typename Cipher>
-QString Run(Cipher cipher)
-{
-    const bool aborted = std::exchange(CipherAborted, false);
-    const QString result = cipher();
-    CipherAborted = aborted;
-    return result;
-}
-
 } // namespace
 
 KeyTriple SendSettingsKey()
@@ -54,20 +43,12 @@ KeyTriple ReceiveSettingsKey()
 
 QString Read(TRegIniFile &store, const QString &name, KeyTriple key)
 {
-    const QString stored = store.ReadString(Section, name, QString());
-    return Run([&] { return frmMemo->DeCodeLine(stored, key.Key1, key.Key2, key.Key3); });
+    return frmMemo->DeCodeLineAtOnce(store.ReadString(Section, name, QString()), key.Key1, key.Key2, key.Key3);
 }
 
-void Write(TRegIniFile *const &store, const QString &name, const QLineEdit &edit, KeyTriple key)
+void Write(TRegIniFile &store, const QString &name, const QString &text, KeyTriple key)
 {
-    const QString text = edit.text();
-    const QString enciphered = Run([&] { return frmMemo->CodeLine(text, key.Key1, key.Key2, key.Key3); });
-    if (edit.text() != text)
-        return;
-    if (store)
-        store->WriteString(Section, name, enciphered);
-    else
-        TRegIniFile(QStringLiteral("Software")).WriteString(Section, name, enciphered);
+    store.WriteString(Section, name, frmMemo->CodeLineAtOnce(text, key.Key1, key.Key2, key.Key3));
 }
 
 QString XMailer()

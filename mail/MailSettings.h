@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class QLineEdit;
 class TRegIniFile;
 
 // The mail windows' stored edits: each value enciphered with the main window's text cipher under a
@@ -22,12 +21,10 @@ struct KeyTriple
 KeyTriple SendSettingsKey();
 KeyTriple ReceiveSettingsKey();
 
-// The value deciphered; the store is read before the cipher lets the message loop run.
+// The value deciphered, or stored enciphered. Always whole, whatever the main window's stop flag
+// says, and without letting the message loop run: the writers run inside a focus change or a key.
 QString Read(TRegIniFile &store, const QString &name, KeyTriple key);
-// Stores the edit's text under `name`. The cipher lets the message loop run: a change of the edit
-// meanwhile stores its own text, so this one is dropped, and a store that a close released
-// meanwhile is opened again for the write, which then still lands.
-void Write(TRegIniFile *const &store, const QString &name, const QLineEdit &edit, KeyTriple key);
+void Write(TRegIniFile &store, const QString &name, const QString &text, KeyTriple key);
 
 // The X-Mailer of sent messages: the setting "XMailer", by default this program and its version.
 QString XMailer();

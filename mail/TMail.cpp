@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QScopedValueRollback>
 
 bool SendAborted = false;
 TRegIniFile *SendSettings = nullptr;
@@ -137,6 +136,24 @@ bool TMail::FieldsFilled() const
     return true;
 }
 
+// No server has offered SMTPUTF8 (the greeting is HELO), so an address beyond ASCII would go as raw
+// bytes that a server may take and then bounce: it is refused before anything is connected.
+bool TMail::AddressesFit()
+{
+    for (const QString &address :
+         {NMSMTP->PostMessage.FromAddress, MailMessage::ParseMailbox(NMSMTP->PostMessage.ToAddress.value(0)).Address}) {
+        if (MailMessage::AsciiAddress(address))
+            continue;
+        const QString text = QStringLiteral("Not sent: the address %1 holds a character beyond ASCII, which mail "
+                                            "servers do not take.")
+                                 .arg(address);
+        SetStatus(text);
+        MessageDlg(text, mtError, {mbOK}, 0);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Cancel during a send: the press ends quietly, since the user asked for it.
@@ -167,7 +184,7 @@ void TMail::btnVerzendenClick()
         EnableControls();
         // The editor shows again what it showed before the press.
         if (encipheredHere && frmMemo->Gecodeerd())
-            frmMemo->imgButtonDecoderenClick();
+            DecipherEditor();
         if (!cancelled)
             throw;
         // A connect that finished after the Cancel leaves nothing open.
@@ -193,7 +210,12 @@ bool TMail::Send(bool &encipheredHere)
         SetStatus(QStringLiteral("Not all fields filled in."));
         return false;
     }
+    if (!AddressesFit())
+        return false;
     if (chkCoderen->isChecked() && !frmMemo->Gecodeerd()) {
+        // The whole letter in all its rounds, as the Decrypt after sending and the recipient's
+        // undo it: a selection would be enciphered alone, once.
+        frmMemo->Memo->SetSelLength(0);
         frmMemo->imgBtnCoderenClick();
         if (frmMemo->Gecodeerd())
             encipheredHere = true;
@@ -220,8 +242,15 @@ bool TMail::Send(bool &encipheredHere)
     NMSMTP->SendMail();
     transfer_ = false;
     if (encipheredHere)
-        frmMemo->imgButtonDecoderenClick();
+        DecipherEditor();
     return true;
+}
+
+// The whole text, whatever is selected, as the send enciphered it.
+void TMail::DecipherEditor()
+{
+    frmMemo->Memo->SetSelLength(0);
+    frmMemo->imgButtonDecoderenClick();
 }
 
 void TMail::btnBijlagenClick()
@@ -254,23 +283,12 @@ void TMail::FormShow()
     SendSettings = new TRegIniFile(QStringLiteral("Software"));
 }
 
-// Every read deciphers and so lets the message loop run, where Esc may close the window and
-// release the store: each read looks again, and a closed window disables nothing.
 void TMail::FormActivate()
 {
-    if (activating_)
-        return;
-    const QScopedValueRollback<bool> activating(activating_, true);
     const MailSettings::KeyTriple key = MailSettings::SendSettingsKey();
-    for (const StoredEdit &stored : StoredEdits) {
-        if (!SendSettings || !isVisible())
-            break;
-        const QString value = MailSettings::Read(*SendSettings, QLatin1String(stored.value), key);
-        if (isVisible())
-            (this->*stored.edit)->setText(value);
-    }
-    if (!isVisible())
-        return;
+    if (SendSettings)
+        for (const StoredEdit &stored : StoredEdits)
+            (this->*stored.edit)->setText(MailSettings::Read(*SendSettings, QLatin1String(stored.value), key));
     pnlHeader->setEnabled(true);
     frmMemo->setEnabled(false);
     QFont bold = Label5->font();
@@ -334,37 +352,36 @@ void TMail::NMSMTPAuthenticationFailed(bool &Handled)
     Handled = true;
 }
 
+void TMail::StoreEdit(const QLineEdit *edit, const char *value)
+{
+    if (SendSettings)
+        MailSettings::Write(*SendSettings, QLatin1String(value), edit->text(), MailSettings::SendSettingsKey());
+}
+
 void TMail::edtServernameExit()
 {
     NMSMTP->Host = edtServername->text();
-    if (SendSettings)
-        MailSettings::Write(SendSettings, QStringLiteral("OutServername"), *edtServername,
-                            MailSettings::SendSettingsKey());
+    StoreEdit(edtServername, "OutServername");
 }
 
 void TMail::edtUsernameExit()
 {
     NMSMTP->UserID = edtUsername->text();
-    if (SendSettings)
-        MailSettings::Write(SendSettings, QStringLiteral("OutUsername"), *edtUsername, MailSettings::SendSettingsKey());
+    StoreEdit(edtUsername, "OutUsername");
 }
 
 void TMail::edtNameExit()
 {
-    if (SendSettings)
-        MailSettings::Write(SendSettings, QStringLiteral("OutName"), *edtName, MailSettings::SendSettingsKey());
+    StoreEdit(edtName, "OutName");
 }
 
 void TMail::edtSenderExit()
 {
-    if (SendSettings)
-        MailSettings::Write(SendSettings, QStringLiteral("OutSender"), *edtSender, MailSettings::SendSettingsKey());
+    StoreEdit(edtSender, "OutSender");
     edtReplyAdress->setText(edtSender->text());
 }
 
 void TMail::edtReplyAdressExit()
 {
-    if (SendSettings)
-        MailSettings::Write(SendSettings, QStringLiteral("OutReplyadress"), *edtReplyAdress,
-                            MailSettings::SendSettingsKey());
+    StoreEdit(edtReplyAdress, "OutReplyadress");
 }

@@ -51,14 +51,15 @@ private:
     void ConnectHandlers();
     void Prepare();
     bool FieldsFilled() const;
+    bool AddressesFit();
     bool Send(bool &encipheredHere);
     void SetStatus(const QString &text);
     void EnableControls();
+    void DecipherEditor();
+    void StoreEdit(const QLineEdit *edit, const char *value);
 
     // The edits' focus leaves count as leaving the edit only while no send runs.
     bool sending_ = false;
-    // An activation that comes while one reads the settings adds nothing.
-    bool activating_ = false;
     // A press's connect and transfer run; a close during a press cancels it.
     bool transfer_ = false;
     bool cancelled_ = false;

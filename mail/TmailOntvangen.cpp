@@ -114,46 +114,54 @@ bool TmailOntvangen::eventFilter(QObject *watched, QEvent *event)
 // ends without a word.
 bool TmailOntvangen::Run(Command command, const std::function<void()> &body)
 {
-    const QScopedValueRollback<Command> running(running_, command);
-    abandoned_ = false;
+    const ReceiveCommands::Running running(commands_, command);
     try {
         body();
     } catch (...) {
-        if (abandoned_)
+        if (commands_.Abandoned())
             return false;
         ShowFailure();
         throw;
     }
-    return !abandoned_;
+    return !commands_.Abandoned();
 }
 
-// A command asked for while another runs: during the list it waits until the list has stopped
-// after the subject in hand, and then acts on the row chosen; during any other it is refused.
+// A command asked for while another runs (the late disconnect's QUIT may still wait for its answer
+// too): queued behind the list, which then stops, or refused with a word.
 bool TmailOntvangen::Deferred(Command command, int row)
 {
-    // The late disconnect's QUIT may still wait for its answer too.
-    if (running_ == Command::None && !NMPOP3->Busy())
+    switch (commands_.Ask(command, row, NMPOP3->Busy())) {
+    case ReceiveCommands::Answer::Run:
         return false;
-    if (running_ == Command::Receive && !pending_) {
-        pending_ = Request{command, row};
+    case ReceiveCommands::Answer::Queued:
         ReceiveAborted = true;
-    } else {
+        return true;
+    case ReceiveCommands::Answer::Refused:
         StatusBar->showMessage(QStringLiteral("Busy: the server has not answered the last command yet."));
+        return true;
     }
     return true;
 }
 
 void TmailOntvangen::RunPending()
 {
-    const std::optional<Request> request = std::exchange(pending_, std::nullopt);
+    const std::optional<ReceiveCommands::Request> request = commands_.TakePending();
     if (!request || request->row >= listBerichten->count() || !isVisible())
         return;
-    if (request->command == Command::Read)
+    switch (request->command) {
+    case Command::Read:
         Read(request->row);
-    else if (request->command == Command::Reply)
+        break;
+    case Command::Reply:
         Reply(request->row);
-    else
+        break;
+    case Command::Delete:
         Delete(request->row);
+        break;
+    case Command::None:
+    case Command::Receive:
+        break;
+    }
 }
 
 void TmailOntvangen::ShowFailure()
@@ -171,7 +179,7 @@ void TmailOntvangen::btnOphalenClick()
     pnlSettings->setEnabled(false);
     OpeningMessage = false;
     btnOphalen->setEnabled(false);
-    const auto clearPending = qScopeGuard([this] { pending_.reset(); });
+    const auto clearPending = qScopeGuard([this] { commands_.DropPending(); });
     const bool done = Run(Command::Receive, [this] { Receive(); });
     btnOphalen->setEnabled(true);
     pnlSettings->setEnabled(true);
@@ -230,20 +238,20 @@ int TmailOntvangen::SelectedRow() const
 
 bool TmailOntvangen::Fetch(Command command, int row)
 {
-    fetchHides_ = hides_;
+    commands_.FetchBegins();
     return Run(command, [this, row] { NMPOP3->GetMailMessage(row + 1); });
 }
 
 bool TmailOntvangen::ClosedSinceFetch() const
 {
-    return hides_ != fetchHides_;
+    return commands_.HiddenSinceFetch();
 }
 
 void TmailOntvangen::hideEvent(QHideEvent *event)
 {
     TForm::hideEvent(event);
     if (!event->spontaneous())
-        ++hides_;
+        commands_.Hidden();
 }
 
 // Exactly these lines, with no line break after the last: an enciphered text deciphers as it came.
@@ -352,9 +360,8 @@ void TmailOntvangen::HideAndKeepConnection()
 void TmailOntvangen::btnSluitenClick()
 {
     // What runs is abandoned at once: nothing of it reaches the user any more.
-    if (running_ != Command::None) {
-        abandoned_ = true;
-        pending_.reset();
+    if (commands_.Busy()) {
+        commands_.Abandon();
         NMPOP3->Abort();
     }
     ReceiveAborted = true;
@@ -395,26 +402,24 @@ void TmailOntvangen::FormActivate()
     // The secret store may ask the user something, which activates this window again on return.
     if (filling_)
         return;
-    pnlSettings->setEnabled(true);
-    btnOphalen->setEnabled(true);
-    btnOphalen->setFocus();
-    listBerichten->setEnabled(false);
-    listBerichten->clear();
-    Beantwoorden1->setEnabled(false);
+    // A command that runs keeps its buttons and its list: a list emptied midway would no longer
+    // match the server's numbers.
+    if (!commands_.Busy()) {
+        pnlSettings->setEnabled(true);
+        btnOphalen->setEnabled(true);
+        btnOphalen->setFocus();
+        listBerichten->setEnabled(false);
+        listBerichten->clear();
+        Beantwoorden1->setEnabled(false);
+    }
     frmMemo->setEnabled(false);
     const QScopedValueRollback<bool> filling(filling_, true);
-    // Each read deciphers and so lets the message loop run, where Close may hide the window: a
-    // hidden window reads no more.
+    if (!ReceiveSettings)
+        return;
     const MailSettings::KeyTriple key = MailSettings::ReceiveSettingsKey();
-    for (const auto &[edit, name] : {std::pair{edtServername, "InServername"}, std::pair{edtUsername, "InUsername"}}) {
-        if (!ReceiveSettings || !isVisible())
-            return;
-        const QString value = MailSettings::Read(*ReceiveSettings, QLatin1String(name), key);
-        if (isVisible())
-            edit->setText(value);
-    }
-    if (ReceiveSettings && isVisible())
-        ReadPassword();
+    edtServername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InServername"), key));
+    edtUsername->setText(MailSettings::Read(*ReceiveSettings, QStringLiteral("InUsername"), key));
+    ReadPassword();
 }
 
 // The secret store's password, unless a newer one typed here is still on its way there.
@@ -533,14 +538,14 @@ void TmailOntvangen::NMPOP3DecodeStart(QString &FileName)
 void TmailOntvangen::edtServernameExit()
 {
     if (ReceiveSettings)
-        MailSettings::Write(ReceiveSettings, QStringLiteral("InServername"), *edtServername,
+        MailSettings::Write(*ReceiveSettings, QStringLiteral("InServername"), edtServername->text(),
                             MailSettings::ReceiveSettingsKey());
 }
 
 void TmailOntvangen::edtUsernameChange()
 {
     if (ReceiveSettings)
-        MailSettings::Write(ReceiveSettings, QStringLiteral("InUsername"), *edtUsername,
+        MailSettings::Write(*ReceiveSettings, QStringLiteral("InUsername"), edtUsername->text(),
                             MailSettings::ReceiveSettingsKey());
 }
 

@@ -5,10 +5,10 @@
 #include "FileDialogs.h"
 #include "ui_TmailOntvangen.h"
 
+#include "ReceiveCommands.h"
 #include "TForm.h"
 
 #include <functional>
-#include <optional>
 
 class QMenu;
 class QTimer;
@@ -68,12 +68,7 @@ private:
     void Receive();
     // The selected row, or -1.
     int SelectedRow() const;
-    enum class Command { None, Receive, Read, Reply, Delete };
-    struct Request
-    {
-        Command command;
-        int row;
-    };
+    using Command = ReceiveCommands::Command;
     bool Run(Command command, const std::function<void()> &body);
     bool Deferred(Command command, int row);
     void RunPending();
@@ -101,14 +96,7 @@ private:
     bool writing_ = false;
     bool filling_ = false;
     bool secretStoreGone_ = false;
-    // The command of the server that runs, the one asked for meanwhile, and whether Close has
-    // abandoned the one that runs.
-    Command running_ = Command::None;
-    std::optional<Request> pending_;
-    bool abandoned_ = false;
-    // Hides so far, and their count when the last fetch began.
-    int hides_ = 0;
-    int fetchHides_ = 0;
+    ReceiveCommands commands_;
 };
 
 extern FormInstance<TmailOntvangen> mailOntvangen;

@@ -89,6 +89,10 @@ public:
     // Cipher.
     QString CodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
     QString DeCodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
+    // The same in one go, whatever the stop flag says, and without letting the message loop run:
+    // for a short text (a stored setting) inside a focus change, a press or a key.
+    QString CodeLineAtOnce(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
+    QString DeCodeLineAtOnce(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3);
     bool Gecodeerd() const;
     bool RegelGecodeerd(const QString &S) const;
 

@@ -15,15 +15,25 @@ constexpr qsizetype StepCharacters = 4096;
 // Enciphers or deciphers `count` bytes; returns the bytes written.
 using Step = std::function<qsizetype(const std::uint8_t *in, qsizetype count, std::uint8_t *out)>;
 
-// What both routines share: the bar from 0, the input in steps of `stepSize` characters (the last
-// one shorter), each after a look at the message queue, and the input itself back once stopped. Each
-// step converts only its own characters, so no step keeps the message queue waiting.
+// Pumped: the progress bar from 0, each step after a look at the message queue, and the input
+// itself back once stopped. AtOnce: none of these, for a short text handled inside an input event,
+// where the message loop must not run (a mouse press not yet delivered would meet its own release
+// first), and where a running command's bar stays as it is.
+enum class Steps { Pumped, AtOnce };
+
+// What both routines share: the input in steps of `stepSize` characters (the last one shorter), and
+// status panel 0 emptied at the end. Each step converts only its own characters, so no step keeps the
+// message queue waiting.
 QString RunSteps(TfrmMemo &form, const QString &S, qsizetype stepSize, qsizetype outPerStep, qsizetype outLength,
-                 qsizetype minimum, const Step &step)
+                 qsizetype minimum, const Step &step, Steps steps)
 {
-    ProgressPercent = 0;
-    ProgressActive = true;
-    form.drawStatusBar();
+    const bool pumped = steps == Steps::Pumped;
+    const auto stopped = [pumped] { return pumped && CipherAborted; };
+    if (pumped) {
+        ProgressPercent = 0;
+        ProgressActive = true;
+        form.drawStatusBar();
+    }
     const qsizetype length = S.size();
     // Room to spare at the end, so that typing in the editor's long line does not move it whole.
     QString result;
@@ -32,42 +42,68 @@ QString RunSteps(TfrmMemo &form, const QString &S, qsizetype stepSize, qsizetype
     QByteArray in(stepSize, Qt::Uninitialized), out(outPerStep, Qt::Uninitialized);
     auto *from = reinterpret_cast<std::uint8_t *>(in.data());
     auto *to = reinterpret_cast<std::uint8_t *>(out.data());
-    for (qsizetype at = 0, stepNumber = 0; at + minimum <= length && !CipherAborted; at += stepSize, ++stepNumber) {
+    for (qsizetype at = 0, stepNumber = 0; at + minimum <= length && !stopped(); at += stepSize, ++stepNumber) {
         const qsizetype count = std::min(stepSize, length - at);
-        form.UpdateStatusBar();
-        ProgressPercent += 100.0 * double(count) / double(length);
-        Application->ProcessMessages();
+        if (pumped) {
+            form.UpdateStatusBar();
+            ProgressPercent += 100.0 * double(count) / double(length);
+            Application->ProcessMessages();
+        }
         CodePageText::ToBytes(QStringView(S).mid(at, count), in.data());
         const qsizetype written = step(from, count, to);
         CodePageText::FromBytes(out.constData(), written, result.data() + stepNumber * outPerStep);
     }
-    ProgressActive = false;
+    if (pumped)
+        ProgressActive = false;
     form.StatusBar->Panel(0).setText(QString());
     form.StatusBar->Repaint();
-    return CipherAborted ? S : result;
+    return stopped() ? S : result;
+}
+
+QString Encipher(TfrmMemo &form, const QString &S, TextCipher::Keys keys, Steps steps)
+{
+    TextCipher::Noise noise;
+    return RunSteps(
+        form, S, StepCharacters, 4 * StepCharacters, 4 * S.size(), 1,
+        [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
+            noise.Reseed();
+            TextCipher::Encipher(in, std::size_t(count), out, keys, noise);
+            return 4 * count;
+        },
+        steps);
+}
+
+QString Decipher(TfrmMemo &form, const QString &S, TextCipher::Keys keys, Steps steps)
+{
+    // Steps of whole groups; a group needs two bytes at least.
+    return RunSteps(
+        form, S, 4 * StepCharacters, StepCharacters, qsizetype(TextCipher::DecipheredLength(std::size_t(S.size()))), 2,
+        [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
+            return qsizetype(TextCipher::Decipher(in, std::size_t(count), out, keys));
+        },
+        steps);
 }
 
 } // namespace
 
 QString TfrmMemo::CodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
 {
-    TextCipher::Noise noise;
-    return RunSteps(*this, S, StepCharacters, 4 * StepCharacters, 4 * S.size(), 1,
-                    [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
-                        noise.Reseed();
-                        TextCipher::Encipher(in, std::size_t(count), out, {K1, K2, K3}, noise);
-                        return 4 * count;
-                    });
+    return Encipher(*this, S, {K1, K2, K3}, Steps::Pumped);
 }
 
 QString TfrmMemo::DeCodeLine(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
 {
-    // Steps of whole groups; a group needs two bytes at least.
-    return RunSteps(*this, S, 4 * StepCharacters, StepCharacters,
-                    qsizetype(TextCipher::DecipheredLength(std::size_t(S.size()))), 2,
-                    [&](const std::uint8_t *in, qsizetype count, std::uint8_t *out) {
-                        return qsizetype(TextCipher::Decipher(in, std::size_t(count), out, {K1, K2, K3}));
-                    });
+    return Decipher(*this, S, {K1, K2, K3}, Steps::Pumped);
+}
+
+QString TfrmMemo::CodeLineAtOnce(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
+{
+    return Encipher(*this, S, {K1, K2, K3}, Steps::AtOnce);
+}
+
+QString TfrmMemo::DeCodeLineAtOnce(const QString &S, std::uint8_t K1, std::uint8_t K2, std::uint8_t K3)
+{
+    return Decipher(*this, S, {K1, K2, K3}, Steps::AtOnce);
 }
 
 bool TfrmMemo::Gecodeerd() const

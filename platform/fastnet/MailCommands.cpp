@@ -42,11 +42,24 @@ QByteArray Argument(const QString &text)
     return bytes;
 }
 
+namespace {
+
+// What of a reply can be shown: a control byte (a NUL would end the text) as "?".
+QString Shown(QByteArray reply)
+{
+    for (char &byte : reply)
+        if (uchar(byte) < 0x20 || byte == 0x7F)
+            byte = '?';
+    return CodePageText::FromBytes(reply);
+}
+
+} // namespace
+
 void BadReply(MailConnection &connection, const QByteArray &line)
 {
     connection.Close();
     throw ESockError(ESockError::Kind::BadReply,
-                     QStringLiteral("Bad reply from the server: %1").arg(CodePageText::FromBytes(line.left(80))));
+                     QStringLiteral("Bad reply from the server: %1").arg(Shown(line.left(80))));
 }
 
 void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply)

@@ -184,11 +184,32 @@ QByteArray DisplayName(const QByteArray &name, qsizetype used)
     return quoted + '"';
 }
 
+// A recipient with a name as the sender is written; an address alone as it is.
+QByteArray Recipient(const QString &text, qsizetype used)
+{
+    const Mailbox mailbox = ParseMailbox(text);
+    if (mailbox.Name.isEmpty())
+        return HeaderValue(text);
+    const QByteArray address = '<' + HeaderValue(mailbox.Address) + '>';
+    return DisplayName(HeaderValue(mailbox.Name), used + address.size()) + address;
+}
+
+void AddRecipients(QByteArray &out, const QStringList &recipients)
+{
+    out += "To: ";
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += Recipient(recipients[i], 4);
+    }
+    out += "\r\n";
+}
+
 void AddAddressHeaders(QByteArray &out, const TPostMessage &message)
 {
     const QByteArray address = '<' + HeaderValue(message.FromAddress) + '>';
     out += "From: " + DisplayName(HeaderValue(message.FromName), 6 + address.size()) + address + "\r\n";
-    AddHeader(out, "To", message.ToAddress.join(u','));
+    AddRecipients(out, message.ToAddress);
     AddEncodedHeader(out, "Subject", message.Subject);
     AddEncodedHeader(out, "X-Mailer", message.LocalProgram);
     AddHeader(out, "Date", message.Date);
@@ -240,7 +261,8 @@ void AddQuotedPrintable(QByteArray &out, QByteArrayView line)
 bool SevenBit(const QStringList &lines)
 {
     for (const QString &line : lines) {
-        if (line.size() > MaxLineOctets)
+        // A mailbox file puts ">" before it; quoted-printable protects it (RFC 2049 3).
+        if (line.size() > MaxLineOctets || line.startsWith(u"From "))
             return false;
         for (const QChar &ch : line) {
             const char16_t code = ch.unicode();
@@ -431,6 +453,33 @@ void AddMultipart(QByteArray &out, const TPostMessage &message, bool quoted, con
 }
 
 } // namespace
+
+Mailbox ParseMailbox(const QString &text)
+{
+    const QString typed = text.trimmed();
+    const qsizetype open = typed.lastIndexOf(u'<');
+    if (open < 0 || !typed.endsWith(u'>'))
+        return {QString(), typed};
+    QString name = typed.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+        QString unquoted;
+        for (qsizetype i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == u'\\' && i + 2 < name.size())
+                ++i;
+            unquoted += name[i];
+        }
+        name = unquoted;
+    }
+    return {name, typed.mid(open + 1, typed.size() - open - 2).trimmed()};
+}
+
+bool AsciiAddress(QStringView address)
+{
+    for (QChar ch : address)
+        if (ch.unicode() > 0x7F)
+            return false;
+    return true;
+}
 
 QByteArray Compose(const TPostMessage &message, const QString &charset)
 {

@@ -144,7 +144,8 @@ void TNMSMTP::SendMail()
         refused();
     for (const QStringList *list : {&PostMessage.ToAddress, &PostMessage.ToCarbonCopy, &PostMessage.ToBlindCarbonCopy})
         for (const QString &recipient : *list)
-            if (Command("RCPT TO:<" + MailCommands::Argument(recipient) + '>', &reply) >= 400)
+            if (Command("RCPT TO:<" + MailCommands::Argument(MailMessage::ParseMailbox(recipient).Address) + '>',
+                        &reply) >= 400)
                 refused();
     if (Command("DATA", &reply) >= 400)
         refused();

@@ -7,6 +7,9 @@
 #include <QLibraryInfo>
 #include <QThreadPool>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <new>
 
@@ -134,9 +137,46 @@ void TApplication::HandleException(std::exception_ptr error)
     OnException(message);
 }
 
+// Whether the desktop's focus is on one of the program's windows, hidden ones included: a window that
+// hides (a box that closes) leaves no active window for a moment, but keeps the focus until the
+// desktop hands it to the next window.
+static bool FocusOnOwnWindow()
+{
+    const QWindow *focus = QGuiApplication::focusWindow();
+    if (!focus)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [focus](const QWidget *w) { return w->windowHandle() == focus; });
+}
+
+// Seen before the window itself hears of it.
+void TApplication::WatchActivation(QObject *receiver, const QEvent *event)
+{
+    if (event->type() != QEvent::ActivationChange || !receiver->isWidgetType() ||
+        !static_cast<QWidget *>(receiver)->isWindow())
+        return;
+    auto *window = static_cast<QWidget *>(receiver);
+    QWidget *active = activeWindow();
+    if (!active) {
+        ownWindowActive_ = ownWindowActive_ && FocusOnOwnWindow();
+        activeWindow_ = nullptr;
+    } else if (active == window && activeWindow_ != window) {
+        if (!ownWindowActive_)
+            activatedFrom_ = ActivationSource::Outside;
+        else if (activeWindow_ && activeWindow_ == mainForm_ && !mainForm_->isEnabled())
+            activatedFrom_ = ActivationSource::DisabledMainForm;
+        else
+            activatedFrom_ = ActivationSource::OwnWindow;
+        activeWindow_ = window;
+        ownWindowActive_ = true;
+    }
+}
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        WatchActivation(receiver, event);
         const bool result = QApplication::notify(receiver, event);
         WatchMainForm(receiver, event);
         return result;

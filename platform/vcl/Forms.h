@@ -60,13 +60,23 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Where the window that has just become active came from: none of the program's windows was
+    // active (the user comes back from another program), the main window while disabled (a click
+    // on it hands the activation on to the window that disabled it), or another of its windows.
+    enum class ActivationSource { Outside, DisabledMainForm, OwnWindow };
+    ActivationSource ActivatedFrom() const { return activatedFrom_; }
+
 private:
     void WatchMainForm(QObject *receiver, QEvent *event);
+    void WatchActivation(QObject *receiver, const QEvent *event);
 
     QString title_;
     QPointer<QWidget> mainForm_;
     bool minimized_ = false;
     bool running_ = false;
+    QPointer<QWidget> activeWindow_;
+    bool ownWindowActive_ = false;
+    ActivationSource activatedFrom_ = ActivationSource::Outside;
 };
 
 extern TApplication *Application;

@@ -4,6 +4,8 @@
 
 #include <QShowEvent>
 
+#include <utility>
+
 TForm::TForm(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {}
@@ -13,6 +15,7 @@ void TForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    shownSinceActivation_ = true;
     if (const QWidget *main = Application ? Application->MainForm() : nullptr;
         main && main->isVisible() && main != this)
         CentreOn(this, main);
@@ -24,6 +27,9 @@ void TForm::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     // An activation can arrive after the window has hidden (the desktop hands it back when a
     // dialog of the window closes): a hidden window is not activated.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible())
+        return;
+    const bool shown = std::exchange(shownSinceActivation_, false);
+    if (shown || Application->ActivatedFrom() == TApplication::ActivationSource::OwnWindow)
         Application->Guard([this] { FormActivate(); });
 }

@@ -81,8 +81,9 @@ class HostileServer
 public:
     HostileServer(const QString &protocol, const QString &mode)
     {
+        log_.open();
         process_.start("/usr/bin/python3", {QStringLiteral(QUORVELIX_MAIL_SERVERS "/hostile_server.py"), "--protocol",
-                                            protocol, "--mode", mode});
+                                            protocol, "--mode", mode, "--log", log_.fileName()});
         if (process_.waitForReadyRead(10000))
             port_ = QString::fromUtf8(process_.readLine()).trimmed().section(' ', 1).toInt();
     }
@@ -92,8 +93,16 @@ public:
         process_.waitForFinished(5000);
     }
     int Port() const { return port_; }
+    // Every command line that the clients have sent so far.
+    QStringList Commands()
+    {
+        QFile log(log_.fileName());
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    }
 
 private:
+    QTemporaryFile log_;
     QProcess process_;
     int port_ = 0;
 };

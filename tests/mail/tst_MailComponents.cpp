@@ -51,10 +51,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QUORVELIX_REQUIRE_MAIL_SERVERS(servers); }
 
     void sentLinesComeBack()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("alice"));
         const QStringList body{"First line", ".", "..two dots", "", "caf\u00e9 \u00ff", "last"};
         TNMSMTP smtp;
@@ -84,6 +84,7 @@ private slots:
 
     void attachmentsLandInTheChosenFolder()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("bob"));
         QVERIFY(MailServers::Deliver("bob", "From: x@y\r\nSubject: files\r\nMIME-Version: 1.0\r\n"
                                             "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
@@ -164,6 +165,7 @@ private slots:
     }
     void refusedPop3LoginRetriesOnce()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(bool, handled);
         QFETCH(QString, retryPassword);
         QFETCH(bool, connects);
@@ -267,6 +269,8 @@ private slots:
         QFETCH(bool, handled);
         QFETCH(QString, secondHost);
         QFETCH(bool, connects);
+        if (connects)
+            QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         TNMPOP3 pop3;
         LogIn(pop3, "carol");
         pop3.Host = "nowhere.invalid";
@@ -296,6 +300,7 @@ private slots:
 
     void refusedMessageDataRaisesFailureFirst()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         TNMSMTP smtp;
         PrepareSend(smtp, "refuse@localhost", "refused", {"text"});
         bool failure = false;
@@ -310,6 +315,7 @@ private slots:
 
     void deleteTakesEffectAtQuit()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("dave"));
         for (const char *subject : {"one", "two", "three"})
             QVERIFY(MailServers::Deliver("dave", QByteArray("Subject: ") + subject + "\r\n\r\nbody\r\n"));
@@ -331,6 +337,7 @@ private slots:
     // Over STLS the password goes only after the server's certificate has been checked.
     void stlsChecksTheCertificate()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("erin"));
         TNMPOP3 pop3;
         LogIn(pop3, "erin", servers.Pop3StlsPort());

@@ -13,8 +13,10 @@
 #include "TmailOntvangen.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -47,15 +49,14 @@ private:
             QVERIFY(MailServers::Deliver(user, message));
     }
 
-    // Every activation puts the stored values back into the edits: the test types once the window
-    // has settled as the active one.
     static void ShowReceiveWindow()
     {
+        // From the main window's menu, as the user does; the window comes up as the active one, as its
+        // activation handler has seen it.
+        frmMemo->windowHandle()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), frmMemo->windowHandle());
         frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
-        QTest::qWait(100);
-        mailOntvangen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QTRY_VERIFY(mailOntvangen->isActiveWindow());
     }
 
     // Shows the window for the user and lists the mailbox.
@@ -93,7 +94,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
         mailOntvangen->CloseTimer->setInterval(300);
@@ -117,6 +117,7 @@ private slots:
 
     void listsInServerOrderAndReads()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         Deliver("frank", {Message("one", "a@b", "first\r\n"), WithAttachment,
                           Message("three", "c@d", "Dear Frank,\r\n\r\nthird text\r\n")});
         Receive("frank");
@@ -150,6 +151,7 @@ private slots:
 
     void sentLinesComeBackExactly()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(QString, subject);
         QFETCH(QString, name);
         MailMessage::TPostMessage post;
@@ -179,6 +181,7 @@ private slots:
     }
     void attachmentIsSavedWhereTheUserChose()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(bool, cancel);
         QTemporaryDir folder;
         Deliver("frank", {WithAttachment});
@@ -209,6 +212,7 @@ private slots:
     }
     void replyFillsTheSendWindow()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(QByteArray, from);
         QFETCH(QString, recipient);
         Deliver("frank", {Message("question", from, "How are you?\r\n")});
@@ -225,6 +229,7 @@ private slots:
 
     void deleteThenListAgain()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         Deliver("frank",
                 {Message("one", "a@b", "1\r\n"), Message("two", "a@b", "2\r\n"), Message("three", "a@b", "3\r\n")});
         Receive("frank");
@@ -236,6 +241,7 @@ private slots:
     // Read, Reply and Delete with no row selected ask the server nothing.
     void noRowSelectedDoesNothing()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         Deliver("frank", {Message("one", "a@b", "1\r\n")});
         Receive("frank");
         frmMemo->Memo->SetText("untouched");
@@ -257,6 +263,7 @@ private slots:
     }
     void refusedLogin()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(bool, retry);
         Deliver("grace", {Message("hello", "a@b", "1\r\n")});
         MessageDlg::setNextAnswer(retry ? mrYes : mrNo);
@@ -321,9 +328,12 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, status);
         std::unique_ptr<HostileServer> hostile;
-        if (mode != "stls")
+        if (mode != "stls") {
             hostile = std::make_unique<HostileServer>("pop3", mode);
-        Deliver("heidi", {Message("one", "a@b", "1\r\n")});
+        } else {
+            QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
+            Deliver("heidi", {Message("one", "a@b", "1\r\n")});
+        }
         ShowReceiveWindow();
         // A short time-out only where the time-out is what the row is about; elsewhere it is for a hang.
         mailOntvangen->NMPOP3->TimeOut = mode == "silent" || mode.startsWith("trickle") ? 1500 : 30000;
@@ -340,6 +350,10 @@ private slots:
         }
         QCOMPARE(mailOntvangen->StatusBar->currentMessage(), status);
         QCOMPARE(MessageDlg::questionsAsked(), 1);
+        // A reply that begins with a NUL still shows what of it can be shown.
+        if (mode == "garbage")
+            QVERIFY2(QRegularExpression("^Bad reply from the server: \\?.+").match(MessageDlg::lastText()).hasMatch(),
+                     qPrintable(MessageDlg::lastText()));
         QVERIFY(mailOntvangen->isVisible());
         QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->btnSluiten->isEnabled());
         QVERIFY(!mailOntvangen->NMPOP3->Connected());
@@ -350,6 +364,7 @@ private slots:
     // window: the main window ends enabled all the same and takes typing.
     void readWithAnAttachmentLeavesTheEditorUsable()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QTemporaryDir folder;
         Deliver("heidi", {WithAttachment});
         frmMemo->activateWindow();
@@ -485,6 +500,55 @@ private slots:
         QVERIFY(frmMemo->isEnabled());
     }
 
+    // While a long list comes in, the user goes to another program and back, clicks the disabled
+    // main window (which hands the activation back), and presses Receive: the list comes in whole and
+    // in order, Receive says that it waits, and nothing else reaches the server.
+    void aListRunsUndisturbed()
+    {
+        HostileServer slow("pop3", "slow-top");
+        ShowForServer(slow.Port());
+        QWindow elsewhere; // another program's window
+        bool done = false, receiveEnabled = true;
+        QString said;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            if (done || mailOntvangen->listBerichten->count() < 3)
+                return;
+            done = true;
+            elsewhere.show();
+            elsewhere.requestActivate();
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; });
+            mailOntvangen->windowHandle()->requestActivate();
+            QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); });
+            bool mainActivated = false;
+            const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
+                                       [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
+            frmMemo->windowHandle()->requestActivate();
+            QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); });
+            disconnect(watch);
+            receiveEnabled = mailOntvangen->btnOphalen->isEnabled();
+            mailOntvangen->btnOphalenClick();
+            said = mailOntvangen->StatusBar->currentMessage();
+        });
+        user.start();
+        mailOntvangen->btnOphalen->click();
+        user.stop();
+        QVERIFY(done);
+        QVERIFY(!receiveEnabled);
+        QCOMPARE(said, QString("Busy: the server has not answered the last command yet."));
+        const QStringList subjects = Subjects();
+        QCOMPARE(subjects.size(), 60);
+        QCOMPARE(subjects.first(), QString("message 1"));
+        QCOMPARE(subjects.last(), QString("message 60"));
+        QVERIFY(mailOntvangen->listBerichten->isEnabled() && mailOntvangen->btnOphalen->isEnabled());
+        const QStringList commands = slow.Commands();
+        QCOMPARE(commands.filter(QRegularExpression("^(TOP|RETR) ")).size(), 60);
+        QCOMPARE(commands.filter(QRegularExpression("^(USER|DELE|QUIT)")), QStringList{"USER heidi"});
+        QCOMPARE(MessageDlg::questionsAsked(), 0);
+        mailOntvangen->NMPOP3->Disconnect();
+    }
+
     // A second Enter or Receive during a slow Read is refused with a word; the Read ends as asked.
     void secondCommandDuringAReadIsRefused()
     {
@@ -518,6 +582,7 @@ private slots:
     // recipient and subject, and so the reply that goes out.
     void textBeyondTheCodePageIsQuestionMarks()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         const QByteArray cyrillic = "From: =?UTF-8?B?0JjQstCw0L0=?= <ivan@localhost>\r\n"
                                     "Subject: =?UTF-8?B?0J/RgNC40LLQtdGC?=\r\nMIME-Version: 1.0\r\n"
                                     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
@@ -529,8 +594,7 @@ private slots:
         Select(0);
         mailOntvangen->listBerichtenDblClick();
         QCOMPARE(frmMemo->Memo->Lines(), QStringList{"?????? ??? caf\u00e9 ?"});
-        ShowReceiveWindow();
-        mailOntvangen->btnOphalen->click();
+        Receive("grace");
         Select(0);
         mailOntvangen->Beantwoorden1Click();
         QCOMPARE(Mail->edtOnderwerp->text(), QString("Re: ??????"));
@@ -576,6 +640,7 @@ private slots:
     // Last: the main window's close ends the open POP3 connection.
     void closingTheMainWindowDisconnects()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         Deliver("frank", {Message("one", "a@b", "1\r\n")});
         Receive("frank");
         mailOntvangen->btnSluiten->click();

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -60,6 +61,52 @@ bool SentNow(const QByteArray &message)
     return date.isValid() && qAbs(date.secsTo(QDateTime::currentDateTime())) <= 60;
 }
 
+// The body as a mailbox file holds it and a reader takes it out again (Python's mbox, which puts ">"
+// before a line that begins with "From ").
+QString ReadThroughMbox(const QByteArray &message)
+{
+    const char *script = R"(
+import email, email.policy, mailbox, os, sys, tempfile
+path = os.path.join(tempfile.mkdtemp(), 'mbox')
+box = mailbox.mbox(path)
+box.add(sys.stdin.buffer.read())
+box.flush()
+m = email.message_from_bytes(mailbox.mbox(path)[0].as_bytes(), policy=email.policy.default)
+sys.stdout.write(m.get_body(('plain',)).get_content().replace('\r', ''))
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script});
+    python.write(message);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return "error: " + QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// One click on the real control, a press and then its release. On a busy machine both are already
+// waiting when the press is handled, and every pump processes what waits.
+void Click(QWidget *control, bool busy)
+{
+    if (!busy) {
+        QTest::mouseClick(control, Qt::LeftButton);
+        return;
+    }
+    QTimer::singleShot(0, control, [control] { QTest::mousePress(control, Qt::LeftButton); });
+    QTimer::singleShot(0, control, [control] { QTest::mouseRelease(control, Qt::LeftButton); });
+}
+
+void Busy(bool busy)
+{
+    Application->OnProcessMessages = busy ? std::function<void()>([] { QCoreApplication::processEvents(); }) : nullptr;
+}
+
+void QuietOrBusy()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("busy") << true;
+}
+
 // The rows of a test that sends a message plain and with an attachment.
 void AttachedOrNot()
 {
@@ -80,14 +127,13 @@ private:
 
     void ShowSendWindow()
     {
+        // From the main window's menu, as the user does; the window comes up as the active one, as its
+        // activation handler has seen it.
+        frmMemo->windowHandle()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), frmMemo->windowHandle());
         frmMemo->Verzenden1->setEnabled(true);
         frmMemo->Verzenden1->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
-        // Every activation puts the stored values back into the edits: the test types once the
-        // window has settled as the active one.
-        QTest::qWait(100);
-        Mail->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        QTRY_VERIFY(Mail->isActiveWindow());
     }
 
     void Fill(const QString &to, const QString &subject = "Hello")
@@ -100,6 +146,27 @@ private:
         Mail->edtReplyAdress->setText("tester@localhost");
         Mail->edtOntvanger->setText(to);
         Mail->edtOnderwerp->setText(subject);
+    }
+
+    // The settings of an earlier run, as the window finds them when it opens.
+    void StoreSettings()
+    {
+        TRegIniFile store("Software");
+        const MailSettings::KeyTriple key = MailSettings::SendSettingsKey();
+        for (const auto &[name, value] : {std::pair{"OutServername", "127.0.0.1"}, std::pair{"OutUsername", "tester"},
+                                          std::pair{"OutName", "Tester"}, std::pair{"OutSender", "tester@localhost"},
+                                          std::pair{"OutReplyadress", "tester@localhost"}})
+            MailSettings::Write(store, name, value, key);
+    }
+
+    // The window opened on stored settings, with the caret in the server's field.
+    void ShowWithStoredSettings()
+    {
+        StoreSettings();
+        ShowSendWindow();
+        Mail->NMSMTP->Port = servers.SmtpPort();
+        QCOMPARE(Mail->edtServername->text(), QString("127.0.0.1"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Mail->edtServername));
     }
 
     // The file through the attachment button's dialog, and the send window active again after it.
@@ -148,7 +215,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         frmMemo->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
     }
@@ -164,13 +230,139 @@ private slots:
 
     void cleanup()
     {
+        Busy(false);
         if (Mail->isVisible())
             Mail->btnAnnuleren->click();
         QVERIFY(frmMemo->isEnabled());
+        // Each case finds no settings of an earlier one.
+        TRegIniFile store("Software");
+        for (const char *value : {"OutServername", "OutUsername", "OutName", "OutSender", "OutReplyadress"})
+            store.DeleteKey("Quorvelix", value);
+    }
+
+    // The first clicks after the window opened on stored settings each act at once: "Encrypt before
+    // sending", the recipient's field, Send. The letter goes out enciphered.
+    void firstClicksAct_data() { QuietOrBusy(); }
+    void firstClicksAct()
+    {
+        QFETCH(bool, busy);
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
+        QVERIFY(MailServers::Clear("judy"));
+        frmMemo->Memo->SetText("first click");
+        Mail->edtOntvanger->clear();
+        Mail->edtOnderwerp->setText("Hello");
+        ShowWithStoredSettings();
+        Busy(busy);
+        Click(Mail->chkCoderen, busy);
+        QTRY_VERIFY(Mail->chkCoderen->isChecked());
+        Click(Mail->edtOntvanger, busy);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Mail->edtOntvanger));
+        QTest::keyClicks(Mail->edtOntvanger, "judy@localhost");
+        Click(Mail->btnVerzenden, busy);
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        Busy(false);
+        const QStringList body = ReceivedBody("judy");
+        QCOMPARE(body.size(), 2);
+        QVERIFY(frmMemo->RegelGecodeerd(body.at(1)));
+        QCOMPARE(frmMemo->Memo->Text(), QString("first click"));
+    }
+
+    // The first click on Attachments opens the file dialog once.
+    void firstClickOnAttachments_data() { QuietOrBusy(); }
+    void firstClickOnAttachments()
+    {
+        QFETCH(bool, busy);
+        QTemporaryDir files;
+        const QString file = Write(files.filePath("first.txt"), "first");
+        frmMemo->Memo->SetText("text");
+        ShowWithStoredSettings();
+        TFileDialog::setNextFileName(file);
+        Busy(busy);
+        Click(Mail->btnBijlagen, busy);
+        QTRY_COMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList{file});
+        Busy(false);
+        QVERIFY(!Mail->btnBijlagen->isDown());
+        Mail->NMSMTP->PostMessage.Attachments.clear();
+    }
+
+    // With the whole text selected, the send enciphers the whole text in all its rounds: the
+    // recipient deciphers it exactly, and the editor holds the typed text again.
+    void encryptWithAllSelected()
+    {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
+        QVERIFY(MailServers::Clear("judy"));
+        const QString letter = "Lieve Anna,\r\ntot morgen.";
+        frmMemo->Memo->SetText(letter);
+        frmMemo->Memo->SelectAll();
+        ShowSendWindow();
+        Fill("judy@localhost");
+        Mail->chkCoderen->setChecked(true);
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QCOMPARE(frmMemo->Memo->Text(), letter);
+        const QStringList body = ReceivedBody("judy");
+        QCOMPARE(body.size(), 2);
+        frmMemo->Memo->SetText(body.at(1));
+        frmMemo->imgButtonDecoderenClick();
+        QCOMPARE(frmMemo->Memo->Text(), letter);
+    }
+
+    // No server offered SMTPUTF8: an address beyond ASCII is refused before anything connects, and
+    // nothing is enciphered.
+    void addressBeyondAsciiIsRefused_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("recipient") << "j\u00f6rg@localhost"
+                                   << "tester@localhost";
+        QTest::newRow("recipient with a name") << "J\u00f6rg <j\u00f6rg@localhost>"
+                                               << "tester@localhost";
+        QTest::newRow("sender") << "peggy@localhost"
+                                << "j\u00f6rg@localhost";
+    }
+    void addressBeyondAsciiIsRefused()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, from);
+        HostileServer silent("smtp", "silent");
+        frmMemo->Memo->SetText("kept");
+        ShowSendWindow();
+        Fill(to);
+        Mail->NMSMTP->Port = silent.Port();
+        Mail->edtSender->setText(from);
+        Mail->chkCoderen->setChecked(true);
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(MessageDlg::lastText().contains("j\u00f6rg@localhost"));
+        QCOMPARE(Mail->StatusBar->currentMessage(), MessageDlg::lastText());
+        QVERIFY(!Mail->NMSMTP->Connected());
+        QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
+        QVERIFY(Mail->isVisible() && Mail->btnVerzenden->isEnabled());
+    }
+
+    // A name beyond ASCII before the recipient's address goes as encoded words; the envelope has the
+    // address alone. A line that begins with "From " comes out of a mailbox file as it went in.
+    void recipientNameAndFromLineReadAsTyped()
+    {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
+        QVERIFY(MailServers::Clear("peggy"));
+        const QString text = "From here on\nit is plain.";
+        frmMemo->Memo->SetText(text);
+        ShowSendWindow();
+        Fill("J\u00f6rg M\u00fcller <peggy@localhost>");
+        Mail->btnVerzenden->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        const QByteArray message = OnlyMessage("peggy", servers);
+        QVERIFY2(message.contains("\r\nTo: =?windows-1252?Q?J=F6rg_M=FCller?= <peggy@localhost>\r\n"),
+                 message.constData());
+        QCOMPARE(ReadThroughMbox(message), "\n" + text + "\n");
+        QCOMPARE(ReceivedBody("peggy"), QStringList({"", "From here on", "it is plain."}));
     }
 
     void plainMessageAsItGoesOut()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("ivan"));
         frmMemo->Memo->SetText("Dear Bob,\r\n.hidden dot\r\nbye");
         ShowSendWindow();
@@ -201,6 +393,7 @@ private slots:
     // A new user's first message, read from the mailbox by a standard parser.
     void otherReadersShowWhatWasTyped()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(bool, attached);
         QVERIFY(MailServers::Clear("peggy"));
         QTemporaryDir files;
@@ -236,6 +429,7 @@ private slots:
     // day at the time of sending.
     void pickedDateStays()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("peggy"));
         frmMemo->Memo->SetText("leap day");
         ShowSendWindow();
@@ -259,6 +453,7 @@ private slots:
 
     void encryptBeforeSending()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("judy"));
         frmMemo->Memo->SetText("secret plans");
         ShowSendWindow();
@@ -274,6 +469,7 @@ private slots:
 
     void keyFourQuestionAnsweredNoSendsNothing()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("judy"));
         frmMemo->Memo->SetText("secret plans");
         frmMemo->Scale4->setPosition(3);
@@ -294,6 +490,7 @@ private slots:
     // and a longer recipient sends this press's message without connecting again.
     void shortRecipientThenLonger()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("mike"));
         frmMemo->Memo->SetText("first text");
         ShowSendWindow();
@@ -381,46 +578,28 @@ private slots:
         }
     }
 
-    // Esc while the activation deciphers the stored settings, at each of its steps in turn: the
-    // window closes, nothing crashes, the main window ends enabled.
-    void escDuringTheActivation()
+    // The stored settings are read and written without letting the message loop run, so that
+    // nothing else happens in the middle of an activation or of a field's leaving.
+    void settingsLetNothingRunMeanwhile()
     {
-        ShowSendWindow();
+        ShowWithStoredSettings();
         Fill("mike@localhost");
+        int pumps = 0;
+        Application->OnProcessMessages = [&] { ++pumps; };
         for (auto exit : {&TMail::edtServernameExit, &TMail::edtUsernameExit, &TMail::edtNameExit,
                           &TMail::edtSenderExit, &TMail::edtReplyAdressExit})
             (Mail->*exit)();
-        Mail->btnAnnuleren->click();
-        for (int step = 1; step <= 8; ++step) {
-            int pumps = 0;
-            bool pressed = false;
-            Application->OnProcessMessages = [&] {
-                if (!pressed && Mail->isVisible() && ++pumps == step) {
-                    pressed = true;
-                    QTest::keyClick(Mail, Qt::Key_Escape);
-                }
-            };
-            frmMemo->Verzenden1->setEnabled(true);
-            frmMemo->Verzenden1->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(pressed || Mail->isActiveWindow(), 30000);
-            QTest::qWait(50);
-            Application->OnProcessMessages = nullptr;
-            if (!pressed)
-                Mail->btnAnnuleren->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
-            QCoreApplication::processEvents();
-            QVERIFY2(frmMemo->isEnabled(), qPrintable(QString("Esc at step %1").arg(step)));
-            QVERIFY(!SendSettings);
-        }
-        TRegIniFile store("Software");
-        for (const char *value : {"OutServername", "OutUsername", "OutName", "OutSender", "OutReplyadress"})
-            store.DeleteKey("Quorvelix", value);
+        Mail->FormActivate();
+        Application->OnProcessMessages = nullptr;
+        QCOMPARE(pumps, 0);
+        QCOMPARE(Mail->edtServername->text(), QString("127.0.0.1"));
     }
 
     // Cancel while a large message goes out: the window closes at once, the transfer is abandoned
     // without ending the data, and the server delivers nothing.
     void cancelDuringALargeSend()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("nina"));
         QTemporaryDir files;
         PrepareLargeSend(files, "nina@localhost");
@@ -454,6 +633,7 @@ private slots:
     // transaction starts again and the message is delivered.
     void refusedRecipientThenCorrected()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("mike"));
         frmMemo->Memo->SetText("to the right one");
         ShowSendWindow();
@@ -469,6 +649,28 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QCOMPARE(ReceivedBody("mike"), QStringList({"", "to the right one"}));
+    }
+
+    // Coming back from another program, or clicking the disabled main window, which hands the
+    // activation back, is no new activation: the typed server name stays.
+    void typedServerStaysAcrossActivations()
+    {
+        ShowWithStoredSettings();
+        Mail->edtServername->setText("typed.example.org");
+        QWindow elsewhere; // another program's window
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &elsewhere);
+        Mail->windowHandle()->requestActivate();
+        QTRY_VERIFY(Mail->isActiveWindow());
+        QCOMPARE(Mail->edtServername->text(), QString("typed.example.org"));
+        bool mainActivated = false;
+        const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
+                                   [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
+        frmMemo->windowHandle()->requestActivate();
+        QTRY_VERIFY(mainActivated && Mail->isActiveWindow());
+        disconnect(watch);
+        QCOMPARE(Mail->edtServername->text(), QString("typed.example.org"));
     }
 
     void settingsStoredEnciphered()
@@ -494,6 +696,7 @@ private slots:
 
     void attachmentsTravelWithTheMessage()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("oscar"));
         QTemporaryDir files;
         const QString first = Write(files.filePath("first.bin"), QByteArray("\x00\x01\xff binary", 10));
@@ -550,6 +753,7 @@ private slots:
     void encipheredLetterReadsBackExact_data() { AttachedOrNot(); }
     void encipheredLetterReadsBackExact()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(bool, attached);
         QVERIFY(MailServers::Clear("judy"));
         QTemporaryDir files;
@@ -601,6 +805,7 @@ private slots:
     // name and the address, and no header carries a control byte or a character's low byte.
     void typedFieldsReadAsTyped()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QVERIFY(MailServers::Clear("peggy"));
         frmMemo->Memo->SetText("hello");
         ShowSendWindow();
@@ -659,6 +864,7 @@ private slots:
     }
     void cancelLateInALargeSend()
     {
+        QUORVELIX_REQUIRE_MAIL_SERVERS(servers);
         QFETCH(double, at);
         QVERIFY(MailServers::Clear("oscar"));
         QTemporaryDir files;

@@ -51,6 +51,8 @@ def garbage():
 
 
 class Conn:
+    log = None  # a file that gets every command line, when one is given
+
     def __init__(self, mode, reader, writer):
         self.mode, self.r, self.w = mode, reader, writer
 
@@ -75,6 +77,9 @@ class Conn:
         line = await self.r.readline()
         if not line:
             raise ConnectionResetError
+        if Conn.log:
+            with open(Conn.log, "ab") as log:
+                log.write(line.rstrip(b"\r\n") + b"\n")
         words = line.decode("latin-1").split()
         return (words[0].upper() if words else ""), words[1:]
 
@@ -224,7 +229,9 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--protocol", choices=MODES, required=True)
     parser.add_argument("--mode", required=True)
+    parser.add_argument("--log", help="a file that gets every command line the clients send")
     args = parser.parse_args()
+    Conn.log = args.log
     if args.mode not in MODES[args.protocol]:
         parser.error(f"{args.protocol} modes: {', '.join(MODES[args.protocol])}")
     server = await asyncio.start_server(
