@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "GuiTestMain.h"
 #include "SecretStore.h"
 #include "TfrmMemo.h"
@@ -33,9 +34,9 @@ private slots:
     void initTestCase()
     {
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
         frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen, EventWaitMs));
     }
 
     void passwordLivesInTheSecretStoreOnly()
@@ -60,7 +61,8 @@ private slots:
         mailOntvangen->FormActivate();
         QCOMPARE(mailOntvangen->edtPassword->text(), QString("typed over"));
         mailOntvangen->edtPassword->setText(password);
-        QTest::qWait(500);
+        if (hasStore) // until the store holds it; without one, the run keeps it at once
+            QTRY_COMPARE((read(), stored), password);
         mailOntvangen->FormActivate();
         QCOMPARE(mailOntvangen->edtPassword->text(), password);
         QVERIFY(InNoFile(password));

@@ -1,5 +1,6 @@
 #include "CodePageText.h"
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "MailMessage.h"
@@ -95,7 +96,7 @@ private slots:
     void initTestCase()
     {
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
         mailOntvangen->CloseTimer->setInterval(300);
     }
 
@@ -378,7 +379,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(frmMemo->isEnabled());
         frmMemo->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMemo));
+        QVERIFY(QTest::qWaitForWindowActive(frmMemo, EventWaitMs));
         // The typing goes on in the editor, where it was before the receive window came up.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frmMemo->Memo));
         QTest::keyClicks(QApplication::focusWidget(), "typed");
@@ -518,14 +519,14 @@ private slots:
             done = true;
             elsewhere.show();
             elsewhere.requestActivate();
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; });
+            QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; }, EventWaitMs));
             mailOntvangen->windowHandle()->requestActivate();
-            QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); });
+            QVERIFY(QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); }, EventWaitMs));
             bool mainActivated = false;
             const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
                                        [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
             frmMemo->windowHandle()->requestActivate();
-            QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); });
+            QVERIFY(QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); }, EventWaitMs));
             disconnect(watch);
             receiveEnabled = mailOntvangen->btnOphalen->isEnabled();
             mailOntvangen->btnOphalenClick();
@@ -615,7 +616,7 @@ private slots:
         KeepAboveOwner(&box);
         QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
         mailOntvangen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen, EventWaitMs));
     }
 
     void settingsStoredEnciphered()

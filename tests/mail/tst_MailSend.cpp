@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "MailServers.h"
@@ -175,7 +176,7 @@ private:
         TFileDialog::setNextFileName(file);
         Mail->btnBijlagen->click();
         Mail->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        QVERIFY(QTest::qWaitForWindowActive(Mail, EventWaitMs));
     }
 
     static QByteArray OnlyMessage(const QString &user, const MailServers &servers)
@@ -216,7 +217,7 @@ private slots:
     void initTestCase()
     {
         frmMemo->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMemo));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
     }
 
     void init()
@@ -643,7 +644,7 @@ private slots:
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Failed: the server refused the message."));
         QVERIFY(Mail->NMSMTP->Connected());
         Mail->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        QVERIFY(QTest::qWaitForWindowActive(Mail, EventWaitMs));
         Fill("mike@localhost");
         Mail->btnVerzenden->click();
         QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
@@ -707,7 +708,7 @@ private slots:
         Mail->btnBijlagen->click();
         QCOMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList{first});
         Mail->btnBijlagen->click();
-        QVERIFY(QTest::qWaitForWindowActive(frmDelAttach));
+        QVERIFY(QTest::qWaitForWindowActive(frmDelAttach, EventWaitMs));
         TFileDialog::setNextFileName(second);
         frmDelAttach->btnToevoegen->click();
         TFileDialog::setNextFileName(first);
@@ -720,7 +721,7 @@ private slots:
         QCOMPARE(frmDelAttach->FileList->currentRow(), 0);
         frmDelAttach->btnSluiten->click();
         Mail->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mail));
+        QVERIFY(QTest::qWaitForWindowActive(Mail, EventWaitMs));
         Fill("oscar@localhost");
         Mail->btnVerzenden->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
@@ -777,7 +778,7 @@ private slots:
 
         frmMemo->Memo->Clear();
         frmMemo->mnuOntvangen->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen));
+        QVERIFY(QTest::qWaitForWindowActive(mailOntvangen, EventWaitMs));
         mailOntvangen->NMPOP3->Port = servers.Pop3Port();
         mailOntvangen->edtServername->setText("127.0.0.1");
         mailOntvangen->edtUsername->setText("judy");

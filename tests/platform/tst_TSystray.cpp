@@ -37,7 +37,8 @@ private:
         if (!icon || !QTest::qWaitForWindowExposed(icon, EventWaitMs))
             return false;
         // The notification area moves the icon into its place once it has embedded it.
-        QTest::qWaitFor([icon] { return icon->mapToGlobal(QPoint()).y() < 24; }, EventWaitMs);
+        if (!QTest::qWaitFor([icon] { return icon->mapToGlobal(QPoint()).y() < 24; }, EventWaitMs))
+            return false;
         const QPoint at = icon->mapToGlobal(icon->rect().center());
         return QProcess::execute("xdotool",
                                  {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
