@@ -229,7 +229,7 @@ QString AttachmentName(const QByteArray &headers)
 
 struct Composed
 {
-    QString FromName, Subject, Mailer;
+    QString FromName, ToName, Subject, Mailer;
     QStringList Body;
     QStringList Names;
     QList<QByteArray> Contents;
@@ -240,6 +240,7 @@ Composed ReadBack(const QByteArray &raw)
     Composed read;
     const Read message = SplitAtBlankLine(raw);
     read.FromName = DisplayName(Field(message.Headers, "From"));
+    read.ToName = DisplayName(Field(message.Headers, "To"));
     read.Subject = Unstructured(Field(message.Headers, "Subject"));
     read.Mailer = Unstructured(Field(message.Headers, "X-Mailer"));
     const QByteArray type = Field(message.Headers, "Content-Type");
@@ -303,7 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     MailMessage::TPostMessage message;
     message.FromName = Text(input, 200);
     message.FromAddress = Address(input);
-    message.ToAddress = {Address(input)};
+    // The recipient as typed in the send window: an address alone, or a name and an address.
+    QString toName = input.ConsumeBool() ? Text(input, 200) : QString();
+    const QString toAddress = Address(input);
+    message.ToAddress = {toName.isEmpty() ? toAddress : toName + " <" + toAddress + '>'};
     message.Subject = Text(input, 1200);
     message.LocalProgram = Text(input, 100);
     message.Date = MailMessage::DateField(QDate(2026, 12, 16), QTime(12, 0));
@@ -351,11 +355,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     message.FromName = Typed(message.FromName);
     message.Subject = Typed(message.Subject);
     message.LocalProgram = Typed(message.LocalProgram);
+    toName = Typed(toName).trimmed();
+    if (toName.startsWith(u'"')) // a name typed in quotes is read without them
+        toName.remove(0, 1);
+    message.ToAddress = {toName.isEmpty() ? toAddress : toName + " <" + toAddress + '>'};
     const QByteArray typed = MailMessage::Compose(message, "us-ascii");
     Current = &typed;
     CheckWire(typed);
     const Composed read = ReadBack(typed);
     Check(read.FromName == message.FromName);
+    Check(read.ToName == toName);
     Check(read.Subject == message.Subject);
     Check(read.Mailer == message.LocalProgram);
     Check(read.Body == QStringList{QString()} + message.Body);
