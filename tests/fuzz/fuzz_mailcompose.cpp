@@ -1,5 +1,6 @@
 // Any field texts, body lines and attachment names composed into a message: what every server and
-// reader relies on holds (lines of at most 998 octets, 7-bit bytes, no control byte in a header), and
+// reader relies on holds (lines of at most 998 octets, 7-bit bytes, no control byte in a header, no
+// line that begins with "From "), and
 // a small reader of this file's own, which knows nothing of the writer, reads back what was given:
 // the fields as the code page holds them, the body's lines, the attachments' names and bytes.
 #include "CodePageText.h"
@@ -72,6 +73,8 @@ void CheckWire(const QByteArray &raw)
         if (code == '\r') {
             Check(i + 1 < raw.size() && raw[i + 1] == '\n');
             Check(i - lineStart <= 998);
+            // A mailbox file would put ">" before it.
+            Check(!QByteArrayView(raw).sliced(lineStart, i - lineStart).startsWith("From "));
             lineStart = i + 2;
         } else {
             Check(code != '\n' || (i > 0 && raw[i - 1] == '\r'));
@@ -355,9 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     message.FromName = Typed(message.FromName);
     message.Subject = Typed(message.Subject);
     message.LocalProgram = Typed(message.LocalProgram);
-    toName = Typed(toName).trimmed();
-    if (toName.startsWith(u'"')) // a name typed in quotes is read without them
-        toName.remove(0, 1);
+    toName = Typed(toName).remove(u'"').trimmed(); // quotes typed around a name are not part of it
     message.ToAddress = {toName.isEmpty() ? toAddress : toName + " <" + toAddress + '>'};
     const QByteArray typed = MailMessage::Compose(message, "us-ascii");
     Current = &typed;

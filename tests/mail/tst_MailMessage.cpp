@@ -362,6 +362,8 @@ private Q_SLOTS:
         QTest::newRow("blanks at the ends")
             << QStringList{"end blank ", "\t", " \u00e9 "} << QByteArray("quoted-printable");
         QTest::newRow("NUL") << QStringList{QString(QChar(0)) + "x"} << QByteArray("quoted-printable");
+        QTest::newRow("From at the start of an ASCII line")
+            << QStringList{"Dear Piet,", "From here on"} << QByteArray("quoted-printable");
         QTest::newRow("From at a line's start")
             << QStringList{"From here \u00e9", QString(75, u'x') + "From y"} << QByteArray("quoted-printable");
     }
