@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,12 +188,26 @@ void StartProgram(const QString &link, QProcess &program)
              QFileInfo(command.first()).canonicalFilePath());
 }
 
+// Stops the program while it runs none of its helpers (the desktop's database refreshes that its
+// start runs): a helper left running would write into the databases after the program was gone.
+bool StoppedWithoutHelpers(pid_t pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    QFile children(QString("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly) && children.readAll().trimmed().isEmpty())
+        return true;
+    ::kill(pid, SIGCONT);
+    return false;
+}
+
 void StartFromLauncher(const QString &link)
 {
     QProcess program;
     StartProgram(link, program);
+    QTRY_VERIFY(StoppedWithoutHelpers(pid_t(program.processId())));
     program.kill();
-    program.waitForFinished(5000);
+    program.waitForFinished(EventWaitMs);
 }
 
 QStringList HomeFiles(const QString &folder)
