@@ -188,8 +188,9 @@ QByteArray DisplayName(const QByteArray &name, qsizetype used)
 QByteArray Recipient(const QString &text, qsizetype used)
 {
     const Mailbox mailbox = ParseMailbox(text);
+    // What stood before the address may be blanks alone (a no-break space is one): only the address goes.
     if (mailbox.Name.isEmpty())
-        return HeaderValue(text);
+        return HeaderValue(mailbox.Address);
     const QByteArray address = '<' + HeaderValue(mailbox.Address) + '>';
     return DisplayName(HeaderValue(mailbox.Name), used + address.size()) + address;
 }

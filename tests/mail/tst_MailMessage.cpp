@@ -392,6 +392,29 @@ private Q_SLOTS:
         }
     }
 
+    // The recipient as typed in the send window: the address alone, or a name and the address.
+    void recipientHeader_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("address") << "piet@example.org" << QByteArray("To: piet@example.org");
+        QTest::newRow("name") << "Piet Jansen <piet@example.org>" << QByteArray("To: Piet Jansen<piet@example.org>");
+        QTest::newRow("name beyond ASCII")
+            << "J\u00f6rg <piet@example.org>" << QByteArray("To: =?windows-1252?Q?J=F6rg?= <piet@example.org>");
+        QTest::newRow("no-break spaces before the address")
+            << "\u00a0\u00a0 <piet@example.org>" << QByteArray("To: piet@example.org");
+    }
+    void recipientHeader()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, header);
+        TPostMessage message = Plain({"hi"});
+        message.ToAddress = {typed};
+        const QByteArray raw = Compose(message, "us-ascii");
+        QVERIFY2(raw.contains("\r\n" + header + "\r\n"), HeaderBlock(raw).constData());
+        QVERIFY(Ascii(raw));
+    }
+
     // A sender name with specials is one quoted name: readers show it and reply to the address.
     void senderNamesReadAsOneName_data()
     {
