@@ -27,6 +27,16 @@ QStringList WithParents(QString folder)
     }
 }
 
+// A folder of the user's own or root's that nobody else may write. In a sticky folder others may add
+// entries of their own but not rename or remove ours, which is enough above the install folder.
+bool TrustedOpened(const struct stat &info, bool installFolder)
+{
+    if (info.st_uid != 0 && info.st_uid != ::geteuid())
+        return false;
+    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !othersWrite || (!installFolder && (info.st_mode & S_ISVTX));
+}
+
 bool Trusted(const QString &folder, bool installFolder)
 {
     struct stat info
@@ -38,11 +48,7 @@ bool Trusted(const QString &folder, bool installFolder)
         return false;
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return true; // nothing there to trust or distrust; making or writing it fails on its own
-    if (info.st_uid != 0 && info.st_uid != ::geteuid())
-        return false;
-    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    // In a sticky folder others may add entries of their own but not rename or remove ours.
-    return !othersWrite || (!installFolder && (info.st_mode & S_ISVTX));
+    return TrustedOpened(info, installFolder);
 }
 
 } // namespace
@@ -65,15 +71,6 @@ QString ChangeableByOthers(const QString &folder)
 }
 
 namespace {
-
-// What Trusted asks by path, asked of an opened folder.
-bool TrustedOpened(const struct stat &info, bool installFolder)
-{
-    if (info.st_uid != 0 && info.st_uid != ::geteuid())
-        return false;
-    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return !othersWrite || (!installFolder && (info.st_mode & S_ISVTX));
-}
 
 bool Within(const QString &folder, const QString &home)
 {
