@@ -50,5 +50,5 @@ unshare -m bash -c '
     cd "$2/alone"
     export HOME="$2/home" XDG_CONFIG_HOME="$2/home/.config" XDG_DATA_HOME="$2/home/.local/share" \
         XDG_RUNTIME_DIR="$2/home"
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$3" --watch
+    exec "$(dirname "$3")/../with-x-server.sh" "$3" --watch
 ' copied-alone "$build" "$dir" "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
