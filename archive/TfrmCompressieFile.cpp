@@ -178,15 +178,19 @@ bool TfrmCompressie::FormClose()
         ArchiveCompressor->Bytes.Shrink();
         ArchiveFileFrame->Shrink();
     }
-    // Started on an archive, this window is the program: when the main window's question is answered
-    // No, it stays, so that the program does not run on without a window.
-    if (UpperExt(QFileInfo(ParamStr(1)).fileName()) == QLatin1String(".X") && !frmMemo->close())
-        return false;
-    if (!empty && !ArchiveSaved) {
+    const bool unsaved = !empty && !ArchiveSaved;
+    if (unsaved) {
         const QString question = QStringLiteral("Het bestand is nog niet opgeslagen weet u") + QChar(13) +
                                  QString(11, u' ') + QStringLiteral("zeker dat u wilt afsluiten");
         if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
             return false;
+    }
+    // Started on an archive, this window is the program: its close is the main window's, asked after the
+    // archive's own question (the program ends with it). Answered No, the window stays, so that the program
+    // does not run on without a window.
+    if (UpperExt(QFileInfo(ParamStr(1)).fileName()) == QLatin1String(".X") && !frmMemo->close())
+        return false;
+    if (unsaved) {
         ArchiveCompressor->Bytes.Abort = true;
         ArchiveCompressor->Abort = true;
     }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 std::uint8_t CipherKey1 = 0;
 std::uint8_t CipherKey2 = 0;
@@ -63,6 +64,8 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     setupUi(this);
     setWindowIcon(SvgIcon(QStringLiteral(":/images/quorvelix.svg"), {16, 24, 32, 48, 64, 128}));
     StatusBar->setPanelWidths({110, 144, 80, 80, 300, 50});
+    // The program's status texts show whole ("Text too large for another round."), in any font.
+    StatusBar->setPanelsFitTexts(true);
     StatusBar->OnDrawn = [this](QPainter &painter) { DrawProgress(painter); };
     Scale1->setMin(5), Scale1->setMax(127);
     scale2->setMin(7), scale2->setMax(31);
@@ -82,6 +85,8 @@ TfrmMemo::TfrmMemo(QWidget *parent)
     delayedClear = new QTimer(this);
     delayedClear->setInterval(100);
     Statustimer = new ShownTimer(this, 1000);
+    // It only paints the progress bar again: awake while a bar shows (drawStatusBar wakes it) or input comes.
+    Statustimer->RestWhenIdle(3);
     TopRow->installEventFilter(this);
     CreateMenus();
     ConnectHandlers();
@@ -204,6 +209,11 @@ void TfrmMemo::showEvent(QShowEvent *event)
 void TfrmMemo::FormShow()
 {
     drawStatusBar();
+    // What the command line asks for is done at the program's first show; a restore from the notification
+    // area or from minimized only shows the window again (the keys window's OK would open the file again,
+    // over the edits).
+    if (std::exchange(startDone_, true))
+        return;
     // The archive window is the program's only window: shown also when the file is missing, which
     // its reading then reports.
     if (StartsOnArchive()) {
@@ -297,6 +307,12 @@ void TfrmMemo::FormClose(CloseAction &Action)
         return;
     if (MessageDlg(QStringLiteral("Are you sure you want to close Quorvelix ?"), mtConfirmation, {mbYes, mbNo}, 0) !=
         mrYes) {
+        Action = CloseAction::None;
+        return;
+    }
+    // The other windows close first, with their own questions (an archive not saved): one that stays keeps
+    // the program as it was, not running on without its main window.
+    if (!TApplication::CloseOtherWindows(this)) {
         Action = CloseAction::None;
         return;
     }
@@ -495,6 +511,7 @@ void TfrmMemo::drawStatusBar()
         ProgressPercent = 98;
     if (!ProgressActive)
         return;
+    Statustimer->Wake();
     StatusBar->update(QRect(5, 4, 100, 13));
 }
 

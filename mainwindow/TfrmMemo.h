@@ -209,6 +209,8 @@ private:
     QPointer<QWidget> lastFocus_;
     // The window whose activation disabled this one (About, a mail window).
     QPointer<QWidget> blocker_;
+    // The first show has handled the command line.
+    bool startDone_ = false;
     // The unit's objects that FormCreate makes, released with the window.
     WindowGlobal<TCompress> ownCompressor_{MemoCompressor};
     WindowGlobal<QStringList> ownUndoLines_{UndoLines};

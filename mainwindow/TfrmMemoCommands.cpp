@@ -198,5 +198,6 @@ void TfrmMemo::imgBtnLeegmakenClick()
 {
     CursorTimer->start();
     Leegmaken1Click();
+    EditCommandDone();
     Memo->setFocus();
 }

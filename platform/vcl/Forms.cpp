@@ -2,9 +2,11 @@
 
 #include "QtIntf.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMainWindow>
 #include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
@@ -84,10 +86,26 @@ int TApplication::Run()
 {
     // A window hidden in the notification area must not end the program when another one closes.
     setQuitOnLastWindowClosed(false);
+    if (mainFormClosed_)
+        return 0;
     running_ = true;
     const int result = exec();
     running_ = false;
     return result;
+}
+
+// Only the windows and dialogs: the notification area's icon is a top-level widget too, and the way back to
+// the main window should a window stay.
+bool TApplication::CloseOtherWindows(const QWidget *besides)
+{
+    for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
+        if (!window || window == besides || !window->isVisible() ||
+            !(qobject_cast<QMainWindow *>(window) || qobject_cast<QDialog *>(window)))
+            continue;
+        if (!window->close())
+            return false;
+    }
+    return true;
 }
 
 void TApplication::Minimize()
@@ -110,8 +128,13 @@ void TApplication::WatchMainForm(QObject *receiver, QEvent *event)
 {
     if (!mainForm_ || receiver != mainForm_)
         return;
-    if (event->type() == QEvent::Close && event->isAccepted() && running_)
-        quit();
+    // Not quit(): Qt's quit asks every window again and is dropped when one stays, which left the
+    // program running without its main window. The other windows had their say before this close.
+    if (event->type() == QEvent::Close && event->isAccepted()) {
+        mainFormClosed_ = true;
+        if (running_)
+            exit(0);
+    }
     if (event->type() != QEvent::WindowStateChange || mainForm_->isMinimized() == minimized_)
         return;
     minimized_ = mainForm_->isMinimized();

@@ -23,8 +23,12 @@ public:
     QString Title() const;
     // Processes pending messages when about 10 ms have passed since it last did.
     void ProcessMessages();
-    // Runs the message loop until the main window closes, whatever other windows are open then.
+    // Runs the message loop until the main window closes, whatever other windows are open then; at once
+    // when it closed before the loop began (during the start's own work, which processes messages).
     int Run();
+    // Asks every shown window but `besides` to close, as a close of the program does; false when one
+    // stays (its own question answered No).
+    static bool CloseOtherWindows(const QWidget *besides);
 
     // The main window: its minimizing and restoring are the application's.
     void SetMainForm(QWidget *form) { mainForm_ = form; }
@@ -74,6 +78,7 @@ private:
     QPointer<QWidget> mainForm_;
     bool minimized_ = false;
     bool running_ = false;
+    bool mainFormClosed_ = false;
     QPointer<QWidget> activeWindow_;
     bool ownWindowActive_ = false;
     ActivationSource activatedFrom_ = ActivationSource::Outside;

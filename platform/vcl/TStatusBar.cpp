@@ -5,13 +5,25 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+
 void TStatusPanel::setText(const QString &text)
 {
     if (text == text_)
         return;
     text_ = text;
-    if (bar_)
-        bar_->update();
+    if (!bar_)
+        return;
+    bar_->Fit(*this);
+    bar_->update();
+}
+
+void TStatusBar::Fit(TStatusPanel &panel)
+{
+    if (!fitTexts_)
+        return;
+    // The text box is 7 pixels narrower than its panel (TextRect); 2 more spare a text that only just fits.
+    panel.width_ = std::max(panel.width_, fontMetrics().horizontalAdvance(panel.text_) + 9);
 }
 
 TStatusBar::TStatusBar(QWidget *parent)
@@ -71,9 +83,12 @@ void TStatusBar::paintEvent(QPaintEvent *)
 }
 
 // A text that its panel cuts off can be read whole in the panel's tooltip; the bar's own tooltip
-// shows elsewhere.
+// shows elsewhere. A new font (the desktop's, a larger one) fits the panels to their texts again.
 bool TStatusBar::event(QEvent *event)
 {
+    if (event->type() == QEvent::FontChange)
+        for (TStatusPanel &panel : panels_)
+            Fit(panel);
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         for (int i = 0; i < PanelCount(); ++i) {

@@ -31,6 +31,9 @@ public:
     explicit TStatusBar(QWidget *parent = nullptr);
 
     void setPanelWidths(const std::vector<int> &widths);
+    // From now on a panel widens, for the rest of the run, to show a text whole that its width would cut off;
+    // the panels after it move along.
+    void setPanelsFitTexts(bool fit) { fitTexts_ = fit; }
     int PanelCount() const { return int(panels_.size()); }
     TStatusPanel &Panel(int index) { return panels_.at(index); }
     void Repaint() { repaint(); }
@@ -49,5 +52,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class TStatusPanel;
+    void Fit(TStatusPanel &panel);
+
     std::vector<TStatusPanel> panels_;
+    bool fitTexts_ = false;
 };

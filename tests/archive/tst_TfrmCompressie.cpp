@@ -211,6 +211,26 @@ private slots:
             QCOMPARE(bar.pixelColor(bar.width() - 115, 10), QColor(0x40, 0x40, 0x40)); // the frame
     }
 
+    // An entry's name that its panel cuts off is there whole in the panel's tooltip; a text that fits gets none.
+    void cutOffStatusTextReadsWholeInATooltip()
+    {
+        TStatusBar *bar = frmCompressie->StatusBar;
+        const QString name = "a rather long name of a file that was added.txt";
+        bar->Panel(1).setText(name);
+        bar->Panel(2).setText("7 %");
+        QVERIFY(bar->fontMetrics().horizontalAdvance(name) > bar->TextRect(1).width());
+        QHelpEvent cut(QEvent::ToolTip, bar->PanelRect(1).center(), bar->mapToGlobal(bar->PanelRect(1).center()));
+        QApplication::sendEvent(bar, &cut);
+        QTRY_COMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
+        QApplication::sendEvent(bar, &whole);
+        QVERIFY(!QToolTip::isVisible());
+        bar->Panel(1).setText(QString());
+        bar->Panel(2).setText(QString());
+    }
+
     void statusCleanClearsThreePanels()
     {
         for (int i = 0; i < 4; ++i)

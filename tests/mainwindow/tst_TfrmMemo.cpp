@@ -20,14 +20,13 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 
 namespace {
 
@@ -122,22 +121,39 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     }
 
-    // A status text that its panel cuts off is there whole in the panel's tooltip.
-    void cutOffStatusTextReadsWholeInATooltip()
+    // The program's status texts show whole in their panels, in a large font too; the panels after a widened one
+    // move along and keep their own texts whole.
+    void statusTextsShowWhole_data()
     {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("text");
+        const QStringList fileTexts{"Text too large for another round.",
+                                    "File saved...",
+                                    "File not saved.",
+                                    "File opened.",
+                                    "File changed(Save).",
+                                    "New file."};
+        for (const QString &text : fileTexts)
+            QTest::newRow(qPrintable(text)) << 1 << text;
+        for (const char *text : {"Closing...", "Keys opened.", "Keys saved.", "Reply to message."})
+            QTest::newRow(text) << 0 << QString(text);
+    }
+
+    void statusTextsShowWhole()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, text);
         TStatusBar *bar = frmMemo->StatusBar;
-        bar->Panel(1).setText("Text too large for another round.");
-        bar->Panel(2).setText("Line: 0");
-        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->Panel(1).Text()) > bar->TextRect(1).width());
-        QHelpEvent cut(QEvent::ToolTip, bar->PanelRect(1).center(), bar->mapToGlobal(bar->PanelRect(1).center()));
-        QApplication::sendEvent(bar, &cut);
-        QTRY_COMPARE(QToolTip::text(), QString("Text too large for another round."));
-        QToolTip::hideText();
-        QTRY_VERIFY(!QToolTip::isVisible());
-        QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
-        QApplication::sendEvent(bar, &whole);
-        QVERIFY(!QToolTip::isVisible());
-        bar->Panel(1).setText(QString());
+        const QFont font = bar->font();
+        bar->setFont(QFont(font.family(), 2 * QFontInfo(font).pointSize()));
+        const auto restore = qScopeGuard([bar, font] { bar->setFont(font); });
+        bar->Panel(panel).setText(text);
+        QVERIFY2(bar->fontMetrics().horizontalAdvance(text) <= bar->TextRect(panel).width(), qPrintable(text));
+        for (int next = panel + 1; next < 4; ++next) {
+            QVERIFY(bar->PanelRect(next).left() > bar->PanelRect(next - 1).right());
+            QVERIFY(bar->fontMetrics().horizontalAdvance(bar->Panel(next).Text()) <= bar->TextRect(next).width());
+        }
+        bar->Panel(panel).setText(QString());
     }
 
     void keyFourQuestion_data()
@@ -717,6 +733,45 @@ private slots:
         // The offscreen platform keeps the hidden window active; a desktop moves on.
         frmMemo->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frmMemo, EventWaitMs));
+    }
+
+    // New by its shortcut, the File menu or its picture turns Save as, Send, Cut, Copy and Delete off at once, also
+    // after Edit shortcuts (paste, select all) that left the poll stopped: Ctrl+M then opens no send window.
+    void newTurnsTheItemsOff_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const char *route : {"shortcut", "menu", "picture"})
+            QTest::newRow(route) << QString(route);
+    }
+
+    void newTurnsTheItemsOff()
+    {
+        QFETCH(QString, route);
+        TfrmMemo *const m = frmMemo;
+        QGuiApplication::clipboard()->setText("pasted text");
+        m->CursorTimerTimer();
+        m->Memo->setFocus();
+        QTest::keyClick(m->Memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(m->Memo, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(m->Verzenden1->isEnabled() && m->Kopieren1->isEnabled() && !m->CursorTimer->isActive());
+        if (route == "shortcut") {
+            QTest::keyClick(m->Memo, Qt::Key_N, Qt::ControlModifier);
+        } else if (route == "menu") {
+            m->Bestand1->popup(m->mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(m->Bestand1, EventWaitMs));
+            QTest::mouseClick(m->Bestand1, Qt::LeftButton, {}, m->Bestand1->actionGeometry(m->Leegmaken1).center());
+            QVERIFY(!m->Bestand1->isVisible());
+        } else {
+            ClickImage(m->imgBtnLeegmaken);
+        }
+        QCOMPARE(m->Memo->Text(), QString());
+        for (QAction *item : {m->Opslaan1, m->Verzenden1, m->Knippen1, m->Kopieren1, m->Verwijderen1, m->Knippen2,
+                              m->Kopieren2, m->Verwijderen2})
+            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+        m->Memo->setFocus();
+        QTest::keyClick(m->Memo, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!Mail.Made() || !Mail->isVisible());
+        QVERIFY(m->isEnabled());
     }
 
     // BackSpace three times or Del four times, then Ctrl+Z: the whole run comes back; Ctrl+Z again

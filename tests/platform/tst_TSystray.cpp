@@ -1,9 +1,9 @@
 #include "EventWait.h"
 #include "Forms.h"
 #include "TSystray.h"
+#include "TrayIcon.h"
 
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -20,36 +20,11 @@ private:
     QStringList clicks;
     const bool hasTray = qEnvironmentVariableIsSet("QUORVELIX_EXPECT_TRAY");
 
-    // The widget that the notification area embeds for the icon.
-    static QList<QWidget *> IconWidgets()
-    {
-        QList<QWidget *> found;
-        for (QWidget *widget : QApplication::allWidgets())
-            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 && widget->isVisible())
-                found << widget;
-        return found;
-    }
-
-    // A click of the X server's own on the icon, as the notification area passes it on.
-    static bool Click(int button, int times)
-    {
-        QWidget *icon = IconWidgets().value(0);
-        if (!icon || !QTest::qWaitForWindowExposed(icon, EventWaitMs))
-            return false;
-        // The notification area moves the icon into its place once it has embedded it.
-        if (!QTest::qWaitFor([icon] { return icon->mapToGlobal(QPoint()).y() < 24; }, EventWaitMs))
-            return false;
-        const QPoint at = icon->mapToGlobal(icon->rect().center());
-        return QProcess::execute("xdotool",
-                                 {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-                                  QString::number(times), "--delay", "80", QString::number(button)}) == 0;
-    }
-
     bool MinimizeToTheTray()
     {
         form->showMinimized();
         return QTest::qWaitFor([this] { return !form->isVisible(); }, EventWaitMs) && tray->IconShown() &&
-               QTest::qWaitFor([] { return IconWidgets().size() == 1; }, EventWaitMs);
+               QTest::qWaitFor([] { return TrayIcon::Widgets().size() == 1; }, EventWaitMs);
     }
 
 private slots:
@@ -76,7 +51,7 @@ private slots:
     {
         delete tray;
         form->showNormal();
-        QTRY_VERIFY(IconWidgets().isEmpty());
+        QTRY_VERIFY(TrayIcon::Widgets().isEmpty());
     }
 
     void defaults()
@@ -118,8 +93,8 @@ private slots:
         };
         QVERIFY(MinimizeToTheTray());
         Application->Minimize();
-        QCOMPARE(IconWidgets().size(), 1);
-        QVERIFY(Click(1, 2));
+        QCOMPARE(TrayIcon::Widgets().size(), 1);
+        QVERIFY(TrayIcon::Click(1, 2));
         QTRY_VERIFY2(clicks.contains("double"), qPrintable(clicks.join(",")));
         QCOMPARE(clicks.first(), QString("left"));
         QCOMPARE(clicks.last(), QString("double"));
@@ -165,7 +140,7 @@ private slots:
         if (!hasTray)
             QSKIP("no notification area");
         QVERIFY(MinimizeToTheTray());
-        QVERIFY(Click(3, 1));
+        QVERIFY(TrayIcon::Click(3, 1));
         // Past the double-click time, so that the next press is a click of its own.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QVERIFY(!QApplication::activePopupWidget());
@@ -179,7 +154,7 @@ private slots:
                 popped->close();
         });
         closer.start(50);
-        QVERIFY(Click(3, 1));
+        QVERIFY(TrayIcon::Click(3, 1));
         QTRY_COMPARE(popped, &menu);
         QCOMPARE(menu.property("popupComponent").value<QObject *>(), tray);
         tray->SetPopupMenu(nullptr);
