@@ -220,10 +220,13 @@ void TfrmMemo::FormShow()
         struct OnTopWhileReading
         {
             OnTopWhileReading() { frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, true), frmCompressie->show(); }
+            // Changing a flag hides the window: shown again, unless it was closed during the read.
             ~OnTopWhileReading()
             {
+                const bool shown = frmCompressie->isVisible();
                 frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-                frmCompressie->show();
+                if (shown)
+                    frmCompressie->show();
             }
         } onTop;
         frmCompressie->ReadFile(ParamStr(1));

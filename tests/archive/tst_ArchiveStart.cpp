@@ -1,14 +1,40 @@
 #include "Dialogs.h"
+#include "EventWait.h"
+#include "FileDialogs.h"
 #include "GuiTestMain.h"
+#include "TCompress.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-// Started on an existing .X file: the archive window shows it and acts as the program.
+namespace {
+
+const QString ArchiveQuestion = QStringLiteral("Het bestand is nog niet opgeslagen weet u") + QChar(13) +
+                                QString(11, u' ') + QStringLiteral("zeker dat u wilt afsluiten");
+const QString MainQuestion = QStringLiteral("Are you sure you want to close Quorvelix ?");
+
+} // namespace
+
+// Started on an existing .X file: the archive window shows it and acts as the program; its close is the
+// program's.
 class TestArchiveStart : public QObject
 {
     Q_OBJECT
+
+    QStringList asked;
+
+    // Answers the next questions in turn, noting each one asked.
+    void Answer(const QList<int> &answers)
+    {
+        asked.clear();
+        MessageDlg::reset();
+        for (int answer : answers)
+            MessageDlg::setNextAnswer(answer, [this] { asked << MessageDlg::lastText(); });
+    }
 
 private slots:
     void archiveWindowShowsTheFile()
@@ -24,13 +50,56 @@ private slots:
         QVERIFY(ArchiveSaved);
     }
 
-    void closingItClosesTheMainWindow()
+    // With entries not saved, the archive's question comes first: a No to either question keeps the window, its
+    // entries and a job that may run, and the program.
+    void unsavedEntriesAreAskedAboutFirst_data()
     {
-        MessageDlg::setNextAnswer(mrYes); // the main window's own question
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("No to the archive's") << QList<int>{mrNo} << QStringList{ArchiveQuestion};
+        QTest::newRow("Yes to the archive's, No to the program's")
+            << QList<int>{mrYes, mrNo} << QStringList{ArchiveQuestion, MainQuestion};
+    }
+
+    void unsavedEntriesAreAskedAboutFirst()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, questions);
+        if (ArchiveSaved) {
+            QVERIFY(dir.isValid());
+            QFile added(dir.filePath("added.txt"));
+            QVERIFY(added.open(QIODevice::WriteOnly) && added.write("added") == 5);
+            added.close();
+            TFileDialog::setNextFiles({added.fileName()});
+            frmCompressie->btnToevoegen->trigger();
+            QTRY_VERIFY(ArchiveIdle);
+        }
+        QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 2);
+        QVERIFY(!ArchiveSaved);
+        Answer(answers);
         frmCompressie->close();
+        QCOMPARE(asked, questions);
+        QVERIFY(frmCompressie->isVisible());
+        QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 2);
+        QVERIFY(!ArchiveCompressor->Abort && !ArchiveCompressor->Bytes.Abort);
+        QVERIFY(!CloseConfirmed);
+    }
+
+    // Both questions answered Yes, the program ends: its message loop returns, with no window left.
+    void closingItEndsTheProgram()
+    {
+        Answer({mrYes, mrYes});
+        QTimer::singleShot(0, frmCompressie, [] { frmCompressie->close(); });
+        QTimer::singleShot(EventWaitMs, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(Application->Run(), 0);
+        QCOMPARE(asked, (QStringList{ArchiveQuestion, MainQuestion}));
         QVERIFY(!frmCompressie->isVisible());
         QVERIFY(!frmMemo->isVisible() && CloseConfirmed);
+        QVERIFY(ArchiveCompressor->Abort && ArchiveCompressor->Bytes.Abort);
     }
+
+private:
+    QTemporaryDir dir;
 };
 
 QUORVELIX_GUI_TEST_MAIN_WITH_ARGS(TestArchiveStart, QStringList{QUORVELIX_TEST_DATA "/one-entry.X"})

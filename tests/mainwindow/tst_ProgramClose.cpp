@@ -1,0 +1,63 @@
+#include "Dialogs.h"
+#include "EventWait.h"
+#include "FileDialogs.h"
+#include "GuiTestMain.h"
+#include "TfrmCompressie.h"
+#include "TfrmMemo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The main window's close ends the program, after the other windows' own questions: the archive window with
+// entries not saved asks too, and a No there keeps the program as it was.
+class TestProgramClose : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        frmMemo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
+        frmCompressie->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
+        QFile added(dir.filePath("added.txt"));
+        QVERIFY(added.open(QIODevice::WriteOnly) && added.write("added") == 5);
+        added.close();
+        TFileDialog::setNextFiles({added.fileName()});
+        frmCompressie->btnToevoegen->trigger();
+        QTRY_VERIFY(ArchiveIdle);
+        QVERIFY(!ArchiveSaved);
+    }
+
+    void aNoInTheArchiveWindowKeepsTheProgram()
+    {
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrYes); // close Quorvelix
+        MessageDlg::setNextAnswer(mrNo);  // the archive is not saved
+        frmMemo->close();
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QVERIFY(frmMemo->isVisible() && !CloseConfirmed && !MemoClosing);
+        QVERIFY(frmCompressie->isVisible());
+        QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 1);
+    }
+
+    void yesToBothEndsTheProgram()
+    {
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrYes);
+        QTimer::singleShot(0, frmMemo, [] { frmMemo->close(); });
+        QTimer::singleShot(EventWaitMs, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(Application->Run(), 0);
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QVERIFY(!frmMemo->isVisible() && !frmCompressie->isVisible());
+    }
+};
+
+QUORVELIX_GUI_TEST_MAIN(TestProgramClose)
+#include "tst_ProgramClose.moc"
