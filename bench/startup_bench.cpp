@@ -1,7 +1,8 @@
 // Start-up and idle of the program beside a bare Qt window, each started the same way on the same X server (the
 // DISPLAY given, with a window manager and a notification area): from exec to settled (the window mapped, then
-// no CPU for 0.2 s) with the CPU used until then, the two taking turns, then the CPU of 30 s idle with the window shown
-// and 30 s with it minimized (the program hides in the notification area). Prints one markdown table.
+// no CPU for 0.2 s) with the CPU used until then, the two taking turns, then the CPU of 30 s idle with the window
+// shown, 30 s with it shown behind another program's window that has the keyboard, and 30 s with it minimized (the
+// program hides in the notification area). Prints one markdown table.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -142,12 +144,32 @@ void Stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-// Per cent of one core over `seconds`.
+// Nanoseconds on the CPU of each thread now alive.
+std::map<std::string, long long> ThreadTimes(pid_t pid)
+{
+    std::map<std::string, long long> times;
+    std::error_code error;
+    for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long ns = 0;
+        if (stat >> ns)
+            times[task.path().filename().string()] = ns;
+    }
+    return times;
+}
+
+// Per cent of one core over `seconds`, thread by thread: a thread that ends meanwhile (the thread pool lets its
+// idle ones go) takes its earlier time with it and would make the sum of the living ones fall.
 double IdlePercent(pid_t pid, int seconds)
 {
-    const long long before = ThreadsCpuNs(pid);
+    const std::map<std::string, long long> before = ThreadTimes(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    return double(ThreadsCpuNs(pid) - before) / (seconds * 1e9) * 100.0;
+    long long used = 0;
+    for (const auto &[thread, ns] : ThreadTimes(pid)) {
+        const auto earlier = before.find(thread);
+        used += ns - (earlier == before.end() ? 0 : earlier->second);
+    }
+    return double(used) / (seconds * 1e9) * 100.0;
 }
 
 void Minimize(pid_t pid)
@@ -160,7 +182,7 @@ void Minimize(pid_t pid)
 
 struct Figures
 {
-    double settledMs = 0, cpuMs = 0, shownPercent = 0, hiddenPercent = 0;
+    double settledMs = 0, cpuMs = 0, shownPercent = 0, unfocusedPercent = 0, hiddenPercent = 0;
 };
 
 struct Program
@@ -208,6 +230,13 @@ void MeasureIdle(xcb_connection_t *x, Program &program, int idleSeconds)
 {
     const Start idle = StartOne(x, program.path, program.home);
     program.figures.shownPercent = IdlePercent(idle.pid, idleSeconds);
+    // Another program's window comes up and takes the keyboard: the window stays in sight, not focused.
+    const std::string otherHome = NewHome();
+    const Start other = StartOne(x, QUORVELIX_BARE_WINDOW, otherHome);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    program.figures.unfocusedPercent = IdlePercent(idle.pid, idleSeconds);
+    Stop(other.pid);
+    fs::remove_all(otherHome);
     Minimize(idle.pid);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     program.figures.hiddenPercent = IdlePercent(idle.pid, idleSeconds);
@@ -235,7 +264,10 @@ int main(int argc, char **argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
-    std::vector<Program> programs{{QUORVELIX_BARE_WINDOW}, {QUORVELIX_PROGRAM}};
+    // A third argument names another build of the program (an earlier one, to compare).
+    std::vector<Program> programs(2);
+    programs[0].path = QUORVELIX_BARE_WINDOW;
+    programs[1].path = argc > 3 ? argv[3] : QUORVELIX_PROGRAM;
     MeasureStarts(x, programs, rounds);
     for (Program &program : programs)
         MeasureIdle(x, program, idleSeconds);
@@ -252,6 +284,8 @@ int main(int argc, char **argv)
                 Met(ours.cpuMs <= 2 * bare.cpuMs), ours.cpuMs / bare.cpuMs);
     std::printf("| idle, window shown | %.3f %% of a core | %.3f %% | at most 0.5 %% | %s |\n", ours.shownPercent,
                 bare.shownPercent, Met(ours.shownPercent <= 0.5));
+    std::printf("| idle, window shown, not focused | %.3f %% of a core | %.3f %% | at most 0.1 %% | %s |\n",
+                ours.unfocusedPercent, bare.unfocusedPercent, Met(ours.unfocusedPercent <= 0.1));
     std::printf(
         "| idle, minimized (Quorvelix: hidden in the tray) | %.3f %% of a core | %.3f %% | at most 0.1 %% | %s |\n",
         ours.hiddenPercent, bare.hiddenPercent, Met(ours.hiddenPercent <= 0.1));

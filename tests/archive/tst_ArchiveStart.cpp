@@ -3,10 +3,10 @@
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
 #include "TCompress.h"
+#include "TestFiles.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,10 +67,9 @@ private slots:
         QFETCH(QStringList, questions);
         if (ArchiveSaved) {
             QVERIFY(dir.isValid());
-            QFile added(dir.filePath("added.txt"));
-            QVERIFY(added.open(QIODevice::WriteOnly) && added.write("added") == 5);
-            added.close();
-            TFileDialog::setNextFiles({added.fileName()});
+            const QString added = Write(dir.filePath("added.txt"), "added");
+            QVERIFY(!added.isEmpty());
+            TFileDialog::setNextFiles({added});
             frmCompressie->btnToevoegen->trigger();
             QTRY_VERIFY(ArchiveIdle);
         }

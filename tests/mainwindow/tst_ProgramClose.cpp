@@ -2,10 +2,10 @@
 #include "EventWait.h"
 #include "FileDialogs.h"
 #include "GuiTestMain.h"
+#include "TestFiles.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,10 +25,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frmMemo, EventWaitMs));
         frmCompressie->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmCompressie, EventWaitMs));
-        QFile added(dir.filePath("added.txt"));
-        QVERIFY(added.open(QIODevice::WriteOnly) && added.write("added") == 5);
-        added.close();
-        TFileDialog::setNextFiles({added.fileName()});
+        const QString added = Write(dir.filePath("added.txt"), "added");
+        QVERIFY(!added.isEmpty());
+        TFileDialog::setNextFiles({added});
         frmCompressie->btnToevoegen->trigger();
         QTRY_VERIFY(ArchiveIdle);
         QVERIFY(!ArchiveSaved);

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -615,6 +616,21 @@ private slots:
         if (change == "key")
             QCOMPARE(frmMemo->StatusBar->Panel(3).Text(), QString("Col: 2"));
         QTRY_VERIFY(frmMemo->CursorTimer->Resting());
+    }
+
+    // The 1 s status timer only paints the progress bar again: it rests on an idle window, and a bar that shows
+    // wakes it until the bar is gone.
+    void theStatusTimerRestsUnlessABarShows()
+    {
+        QTRY_VERIFY(frmMemo->Statustimer->Resting());
+        ProgressActive = true;
+        frmMemo->drawStatusBar();
+        QVERIFY(!frmMemo->Statustimer->Resting());
+        QSignalSpy runs(frmMemo->Statustimer, &ShownTimer::timeout);
+        QVERIFY(runs.wait(EventWaitMs) && runs.wait(EventWaitMs) && runs.wait(EventWaitMs) && runs.wait(EventWaitMs));
+        QVERIFY(!frmMemo->Statustimer->Resting());
+        ProgressActive = false;
+        QTRY_VERIFY(frmMemo->Statustimer->Resting());
     }
 
     // The Edit menu and its shortcuts stop the poll; the editor's keys keep the items current.
