@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -180,6 +181,8 @@ bool TfrmCompressie::FormClose()
     }
     const bool unsaved = !empty && !ArchiveSaved;
     if (unsaved) {
+        TApplication::SetCloseUndecided(this, true);
+        const auto decided = qScopeGuard([this] { TApplication::SetCloseUndecided(this, false); });
         const QString question = QStringLiteral("Het bestand is nog niet opgeslagen weet u") + QChar(13) +
                                  QString(11, u' ') + QStringLiteral("zeker dat u wilt afsluiten");
         if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)

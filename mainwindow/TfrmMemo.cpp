@@ -296,6 +296,12 @@ void TfrmMemo::closeEvent(QCloseEvent *event)
     event->ignore();
     if (BlockerForward())
         return;
+    // Another window asks the question of its own close (an archive not saved): its answer comes first.
+    if (TApplication::CloseUndecided()) {
+        if (QWidget *question = QApplication::activeModalWidget())
+            question->raise(), question->activateWindow();
+        return;
+    }
     Application->Guard([this, event] {
         CloseAction action = CloseAction::Free;
         FormClose(action);

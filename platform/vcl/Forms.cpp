@@ -19,6 +19,8 @@ TApplication *Application = nullptr;
 
 namespace {
 
+const char *const CloseUndecidedProperty = "closeUndecided";
+
 // Qt looks for its plugins (the platform, its theme, styles, image formats) in the system's plugin
 // folder only: never beside the program, where another user may have put one, nor where
 // QT_PLUGIN_PATH says. This runs before the application object is made, which loads the platform
@@ -95,17 +97,35 @@ int TApplication::Run()
 }
 
 // Only the windows and dialogs: the notification area's icon is a top-level widget too, and the way back to
-// the main window should a window stay.
+// the main window should a window stay. The windows first: a No in one of them leaves the dialogs open.
 bool TApplication::CloseOtherWindows(const QWidget *besides)
 {
-    for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
-        if (!window || window == besides || !window->isVisible() ||
-            !(qobject_cast<QMainWindow *>(window) || qobject_cast<QDialog *>(window)))
-            continue;
-        if (!window->close())
-            return false;
-    }
+    // Qt's close of a window whose close is under way returns true without asking it.
+    if (CloseUndecided())
+        return false;
+    for (bool dialogs : {false, true})
+        for (const QPointer<QWidget> window : QApplication::topLevelWidgets()) {
+            const bool closes =
+                dialogs ? qobject_cast<QDialog *>(window) != nullptr : qobject_cast<QMainWindow *>(window) != nullptr;
+            if (!window || window == besides || !window->isVisible() || !closes)
+                continue;
+            if (!window->close())
+                return false;
+        }
     return true;
+}
+
+void TApplication::SetCloseUndecided(QWidget *window, bool undecided)
+{
+    window->setProperty(CloseUndecidedProperty, undecided);
+}
+
+QWidget *TApplication::CloseUndecided()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->property(CloseUndecidedProperty).toBool())
+            return window;
+    return nullptr;
 }
 
 void TApplication::Minimize()

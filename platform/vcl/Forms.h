@@ -26,9 +26,13 @@ public:
     // Runs the message loop until the main window closes, whatever other windows are open then; at once
     // when it closed before the loop began (during the start's own work, which processes messages).
     int Run();
-    // Asks every shown window but `besides` to close, as a close of the program does; false when one
-    // stays (its own question answered No).
+    // Asks every shown window but `besides` to close, as a close of the program does, the windows before the
+    // dialogs; false when one stays (its own question answered No) or still asks its question.
     static bool CloseOtherWindows(const QWidget *besides);
+    // A window says so while the question of its own close is open; the program's close waits for the answer.
+    static void SetCloseUndecided(QWidget *window, bool undecided);
+    // A shown window whose close question is open, or none.
+    static QWidget *CloseUndecided();
 
     // The main window: its minimizing and restoring are the application's.
     void SetMainForm(QWidget *form) { mainForm_ = form; }

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "TfrmCompressie.h"
 #include "TfrmMemo.h"
+#include "TfrmSleutel.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,33 @@ private slots:
         QVERIFY(frmMemo->isVisible() && !CloseConfirmed && !MemoClosing);
         QVERIFY(frmCompressie->isVisible());
         QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 1);
+    }
+
+    // The program's close that comes while the archive window asks its own question (from the notification area's
+    // menu, say) waits for that answer: it asks nothing and ends nothing, and the answer No keeps the entries.
+    void aCloseDuringTheArchivesQuestionWaitsForItsAnswer()
+    {
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrNo, [] { frmMemo->Afsluiten2->trigger(); });
+        frmCompressie->close();
+        QCOMPARE(MessageDlg::questionsAsked(), 1);
+        QVERIFY(frmMemo->isVisible() && !CloseConfirmed);
+        QVERIFY(frmCompressie->isVisible());
+        QCOMPARE(frmCompressie->TreeView->topLevelItemCount(), 1);
+    }
+
+    // A No in the archive window leaves the other windows as they were: the dialogs are asked after it.
+    void aNoLeavesTheDialogsOpen()
+    {
+        frmSleutel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmSleutel, EventWaitMs));
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrNo);
+        frmMemo->close();
+        QCOMPARE(MessageDlg::questionsAsked(), 2);
+        QVERIFY(frmSleutel->isVisible() && frmCompressie->isVisible() && frmMemo->isVisible());
+        frmSleutel->hide();
     }
 
     void yesToBothEndsTheProgram()
