@@ -29,17 +29,26 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Nanoseconds on the CPU of the process's threads now alive (fine-grained, for telling when it rests).
-long long ThreadsCpuNs(pid_t pid)
+// Nanoseconds on the CPU of each thread now alive.
+std::map<std::string, long long> ThreadTimes(pid_t pid)
 {
-    long long sum = 0;
+    std::map<std::string, long long> times;
     std::error_code error;
     for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream stat(task.path() / "schedstat");
         long long ns = 0;
         if (stat >> ns)
-            sum += ns;
+            times[task.path().filename().string()] = ns;
     }
+    return times;
+}
+
+// Nanoseconds on the CPU of the process's threads now alive (fine-grained, for telling when it rests).
+long long ThreadsCpuNs(pid_t pid)
+{
+    long long sum = 0;
+    for (const auto &[thread, ns] : ThreadTimes(pid))
+        sum += ns;
     return sum;
 }
 
@@ -142,20 +151,6 @@ void Stop(pid_t pid)
 {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-}
-
-// Nanoseconds on the CPU of each thread now alive.
-std::map<std::string, long long> ThreadTimes(pid_t pid)
-{
-    std::map<std::string, long long> times;
-    std::error_code error;
-    for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream stat(task.path() / "schedstat");
-        long long ns = 0;
-        if (stat >> ns)
-            times[task.path().filename().string()] = ns;
-    }
-    return times;
 }
 
 // Per cent of one core over `seconds`, thread by thread: a thread that ends meanwhile (the thread pool lets its

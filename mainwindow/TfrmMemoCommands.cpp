@@ -192,12 +192,13 @@ void TfrmMemo::Leegmaken1Click()
     CipherAborted = true;
     Memo->Clear();
     delayedClear->start();
+    // By every route (an Edit shortcut before it may have left the poll stopped): the items follow the empty editor.
+    EditCommandDone();
 }
 
 void TfrmMemo::imgBtnLeegmakenClick()
 {
     CursorTimer->start();
     Leegmaken1Click();
-    EditCommandDone();
     Memo->setFocus();
 }

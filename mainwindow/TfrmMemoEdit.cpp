@@ -54,11 +54,10 @@ void TfrmMemo::ConnectEditHandlers()
     on(Allesselecteren2, &QAction::triggered, [this] { Allesselecteren2Click(); });
     on(imgBtnZoeken, &TImage::clicked, [this] { imgBtnZoekenClick(); });
     on(Afdrukken1, &QAction::triggered, [this] { Afdrukken1Click(); });
-    // After the command has acted (connected after the items' own handlers). New too: an Edit shortcut before it
-    // may have left the poll stopped.
-    for (QAction *item : {Ongedaanmaken1, Ongedaanmaken2, Knippen1, Knippen2, Kopieren1, Kopieren2, Plakken1, Plakken2,
-                          Verwijderen1, Verwijderen2, Allesselecteren1, Allesselecteren2, Coderen1, Coderen2,
-                          Decoderen1, Decoderen2, Sleutels1, Leegmaken1})
+    // After the command has acted (connected after the items' own handlers).
+    for (QAction *item :
+         {Ongedaanmaken1, Ongedaanmaken2, Knippen1, Knippen2, Kopieren1, Kopieren2, Plakken1, Plakken2, Verwijderen1,
+          Verwijderen2, Allesselecteren1, Allesselecteren2, Coderen1, Coderen2, Decoderen1, Decoderen2, Sleutels1})
         on(item, &QAction::triggered, [this] { EditCommandDone(); });
     Memo->OnKeyDone = [this] { Application->Guard([this] { MemoKeyDone(); }); };
     // What the poll keeps current follows the text, the caret and the clipboard, also between inputs.
