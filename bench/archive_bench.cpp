@@ -1,4 +1,4 @@
-// The archive window on the Canterbury corpus 20 times over (about 56 MB, 220 files): add the
+// The archive window on the corpus 20 times over (the Canterbury corpus: about 56 MB, 220 files): add the
 // folder, save, open, extract all, each timed with its peak memory; in the same run zip -r -1 and
 // unzip of the same tree.
 #include "FileDialogs.h"
@@ -92,6 +92,7 @@ int main(int argc, char **argv)
             ++files;
         }
     }
+    std::printf("Data: %s (%s), 20 times over\n", QUORVELIX_CORPUS_NAME, QUORVELIX_CORPUS_DIR);
     std::printf("%d files, %.1f MB\n\n| step | time | peak memory |\n|---|---|---|\n", files, double(bytes) / 1e6);
 
     Phase("add the folder", [&] {

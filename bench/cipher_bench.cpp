@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ const TextCipher::Keys Keys{23, 11, 101};
 
 QByteArray Plain(qsizetype size)
 {
-    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/alice29.txt"));
+    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT));
     file.open(QIODevice::ReadOnly);
     const QByteArray text = file.readAll().replace("\r", "");
     QByteArray plain;
@@ -133,6 +134,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("EditorTakesResult", EditorTakesResult)->Arg(size)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("DecryptCommand", DecryptCommand)->Arg(size)->Unit(benchmark::kMillisecond);
     }
+    std::printf("Data: %s (%s)\n", QUORVELIX_CORPUS_NAME, QUORVELIX_CORPUS_DIR);
+    std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

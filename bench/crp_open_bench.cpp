@@ -82,10 +82,10 @@ bool SaveAs(const QString &path, const QString &text)
     return frmMemo->StatusBar->Panel(1).Text() == QLatin1String("File saved...");
 }
 
-// At most `size` characters of text with CR LF line breaks: alice29.txt over and over.
+// At most `size` characters of text with CR LF line breaks: the corpus's English text over and over.
 QString Plain(qsizetype size)
 {
-    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/alice29.txt"));
+    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT));
     file.open(QIODevice::ReadOnly);
     const QList<QByteArray> lines = file.readAll().split('\n');
     QByteArray plain;
@@ -208,6 +208,7 @@ int main(int argc, char **argv)
     const QByteArray saved = Child({QStringLiteral("save"), text, QString::number(1 << 20)}, "SAVED");
     const QByteArray textOpen = Child({QStringLiteral("open"), text}, "OPENED");
 
+    std::printf("\nData: %s (%s)\n", QUORVELIX_CORPUS_NAME, QUORVELIX_CORPUS_DIR);
     std::printf("\n| file | size | text in the editor after | RSS before | peak above before | peak / size | kept "
                 "after | time |\n|---|---|---|---|---|---|---|---|\n");
     Row("200 MB of random bytes", randomOpen);

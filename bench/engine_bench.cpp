@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,20 +31,36 @@ struct Input
     Bytes data;
 };
 
+// 1 MiB of the corpus's English texts, joined, over and over when they are shorter.
+Bytes Text1M()
+{
+    Bytes text;
+    const std::string names = QUORVELIX_CORPUS_TEXTS;
+    while (text.size() < (1u << 20)) {
+        for (std::size_t begin = 0; begin <= names.size();) {
+            const std::size_t end = std::min(names.find('|', begin), names.size());
+            const Bytes part = ReadFile(names.substr(begin, end - begin));
+            if (part.empty())
+                return text;
+            text.insert(text.end(), part.begin(), part.end());
+            begin = end + 1;
+        }
+    }
+    return text;
+}
+
 std::vector<Input> Inputs()
 {
-    Bytes ptt5 = ReadFile("ptt5");
-    ptt5.resize(150 * 1024);
+    Bytes binary = ReadFile(QUORVELIX_CORPUS_BINARY);
+    binary.resize(std::min<std::size_t>(binary.size(), 150 * 1024));
     Bytes random(150 * 1024);
     std::mt19937 generator(2026);
     for (auto &b : random)
         b = static_cast<std::uint8_t>(generator());
-    Bytes text = ReadFile("lcet10.txt");
-    for (const char *more : {"plrabn12.txt", "alice29.txt"}) {
-        const Bytes part = ReadFile(more);
-        text.insert(text.end(), part.begin(), part.end());
-    }
-    return {{"alice29.txt", ReadFile("alice29.txt")}, {"ptt5-150K", ptt5}, {"random-150K", random}, {"text-1M", text}};
+    return {{QUORVELIX_CORPUS_TEXT, ReadFile(QUORVELIX_CORPUS_TEXT)},
+            {QUORVELIX_CORPUS_BINARY "-150K", binary},
+            {"random-150K", random},
+            {"text-1M", Text1M()}};
 }
 
 void CopyIn(TDataBytes &bytes, const Bytes &data)
@@ -183,6 +201,8 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("memcpy" + n).c_str(), Memcpy, d);
     }
+    std::printf("Data: %s (%s)\n", QUORVELIX_CORPUS_NAME, QUORVELIX_CORPUS_DIR);
+    std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -98,12 +98,12 @@ void Emit(const char *key, const QString &value)
     std::fflush(stdout);
 }
 
-// `size` characters of alice29.txt over and over, with the CR LF line breaks that the editor gives
+// `size` characters of the corpus's English text over and over, with the CR LF line breaks that the editor gives
 // back, so that two rounds over 1 MiB just fit the editor's 16 Mi characters. Empty when the file
 // cannot be read.
 QString Plain(qsizetype size)
 {
-    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/alice29.txt"));
+    QFile file(QStringLiteral(QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray text = file.readAll().replace("\r", "").replace("\n", "\r\n");
@@ -251,7 +251,7 @@ int SmallGroup()
 {
     const QString plain = Plain(256 << 10);
     if (plain.isEmpty()) {
-        std::fprintf(stderr, "bench_memo: cannot read %s\n", QUORVELIX_CORPUS_DIR "/alice29.txt");
+        std::fprintf(stderr, "bench_memo: cannot read %s\n", QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT);
         return 1;
     }
     if (!CreateWindows())
@@ -345,7 +345,7 @@ int LargeGroup(const QDeadlineTimer &deadline)
     {
         const QString plain = Plain(1 << 20);
         if (plain.isEmpty()) {
-            std::fprintf(stderr, "bench_memo: cannot read %s\n", QUORVELIX_CORPUS_DIR "/alice29.txt");
+            std::fprintf(stderr, "bench_memo: cannot read %s\n", QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT);
             return 1;
         }
         memo->SetText(plain);
@@ -531,6 +531,7 @@ int main(int argc, char **argv)
     QElapsedTimer run;
     run.start();
     std::printf("The editor in the main window (offscreen), one run each, at most %d s in all\n", RunSeconds);
+    std::printf("Data: %s (%s)\n", QUORVELIX_CORPUS_NAME, QUORVELIX_CORPUS_DIR);
     std::fflush(stdout);
     RunGroup(QStringLiteral("small"), SmallFigures, SmallSeconds);
     RunGroup(QStringLiteral("large"), LargeFigures, std::max(1, RunSeconds - int(run.elapsed() / 1000)));

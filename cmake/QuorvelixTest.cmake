@@ -7,9 +7,8 @@ function(quorvelix_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_compile_definitions(${name} PRIVATE
-        QUORVELIX_CORPUS_DIR="${QUORVELIX_CORPUS_DIR}"
-        QUORVELIX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+    target_compile_definitions(${name} PRIVATE QUORVELIX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+    quorvelix_use_corpus(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     # NO_TEST: the caller runs the program in CTest entries of its own.
     if(ARG_NO_TEST)

@@ -43,11 +43,12 @@ private slots:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString corpus = QDir::cleanPath(QUORVELIX_CORPUS_DIR);
+        const QString folder = QFileInfo(corpus).fileName();
         ChooseFolder(corpus);
         frmCompressie->btnAddFolder->trigger();
         const QStringList files = QDir(corpus).entryList(QDir::Files, QDir::Name);
         QCOMPARE(ArchiveFileFrame->EntryCount, int(files.size()));
-        QCOMPARE(ArchiveFileFrame->EntryName(1), "canterbury\\" + files.first().toStdString());
+        QCOMPARE(ArchiveFileFrame->EntryName(1), (folder + '\\' + files.first()).toStdString());
         const QString archive = work.filePath("corpus.X");
         TFileDialog::setNextFileName(archive);
         frmCompressie->btnOpslaan->trigger();
@@ -60,7 +61,7 @@ private slots:
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitCode(), 0);
         for (const QString &file : files)
-            QVERIFY2(Read(work.filePath("canterbury/" + file)) == Read(corpus + '/' + file), qPrintable(file));
+            QVERIFY2(Read(work.filePath(folder + '/' + file)) == Read(corpus + '/' + file), qPrintable(file));
     }
 };
 

@@ -77,7 +77,7 @@ private slots:
         QVERIFY(files.size() >= 10);
         for (const QString &file : files)
             QTest::newRow(qPrintable(file)) << QList<QByteArray>{ReadAll(corpus.filePath(file))} << Settings{};
-        const QByteArray alice = ReadAll(corpus.filePath("alice29.txt"));
+        const QByteArray alice = ReadAll(corpus.filePath(QUORVELIX_CORPUS_TEXT));
         const QByteArray random = RandomBytes(150 * 1024, 1);
         QTest::newRow("one repeated byte") << QList<QByteArray>{QByteArray(70001, 'r')} << Settings{};
         QTest::newRow("all 65536 pairs") << QList<QByteArray>{AllPairs()} << Settings{};

@@ -29,5 +29,5 @@ private slots:
     }
 };
 
-QUORVELIX_GUI_TEST_MAIN_WITH_ARGS(TestOtherArgument, QStringList{QUORVELIX_CORPUS_DIR "/alice29.txt"})
+QUORVELIX_GUI_TEST_MAIN_WITH_ARGS(TestOtherArgument, QStringList{QUORVELIX_CORPUS_DIR "/" QUORVELIX_CORPUS_TEXT})
 #include "tst_OtherArgument.moc"
