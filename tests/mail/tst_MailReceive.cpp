@@ -619,6 +619,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(mailOntvangen, EventWaitMs));
     }
 
+    // Coming back to the idle window from another program, or clicking the disabled main window, which
+    // hands the activation back, is no new activation: the typed server, a listed mailbox and the caret stay.
+    void typedFieldsStayAcrossActivations()
+    {
+        ShowReceiveWindow();
+        mailOntvangen->edtServername->setFocus();
+        mailOntvangen->edtServername->setText("typed.example.org");
+        mailOntvangen->listBerichten->addItems({"listed 1", "listed 2"});
+        mailOntvangen->listBerichten->setEnabled(true);
+        const auto stayed = [](const char *after) {
+            QVERIFY2(mailOntvangen->edtServername->text() == "typed.example.org", after);
+            QVERIFY2(mailOntvangen->listBerichten->count() == 2 && mailOntvangen->listBerichten->isEnabled(), after);
+            QVERIFY2(mailOntvangen->focusWidget() == mailOntvangen->edtServername, after);
+        };
+        QWindow elsewhere; // another program's window
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; }, EventWaitMs));
+        mailOntvangen->windowHandle()->requestActivate();
+        QVERIFY(QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); }, EventWaitMs));
+        stayed("back from another program");
+        bool mainActivated = false;
+        const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
+                                   [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
+        frmMemo->windowHandle()->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); }, EventWaitMs));
+        disconnect(watch);
+        stayed("after a click on the disabled main window");
+    }
+
     void settingsStoredEnciphered()
     {
         ShowReceiveWindow();
