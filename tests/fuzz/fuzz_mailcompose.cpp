@@ -62,6 +62,15 @@ QString Address(FuzzedDataProvider &input)
     return address;
 }
 
+// The printable ASCII of a text, anything else as "x".
+QString Ascii(QString text)
+{
+    for (QChar &ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E)
+            ch = u'x';
+    return text;
+}
+
 // ---- the bytes as servers see them ----
 
 void CheckWire(const QByteArray &raw)
@@ -319,16 +328,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int n = input.ConsumeIntegralInRange(0, 8); n > 0; --n) {
         const QString line = Text(input, 300).remove(u'\n'); // a line of the editor, a CR of its own kept
         // Now and then a line longer than any server takes, as an enciphered text is, or one about
-        // as long as a server takes.
-        switch (input.ConsumeIntegralInRange(0, 2)) {
+        // as long as a server takes, also of ASCII alone, which may go as it is.
+        switch (input.ConsumeIntegralInRange(0, 3)) {
         case 0:
             message.Body += line;
             break;
         case 1:
             message.Body += line.repeated(input.ConsumeIntegralInRange(2, 12));
             break;
-        default:
+        case 2:
             message.Body += (line + 'a').repeated(1000).left(input.ConsumeIntegralInRange(996, 1000));
+            break;
+        default:
+            message.Body += (Ascii(line) + 'a').repeated(1000).left(input.ConsumeIntegralInRange(996, 1000));
         }
     }
     QList<QByteArray> contents;
