@@ -15,7 +15,7 @@ function(quorvelix_add_test name)
         return()
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set(timeout 300)
+    set(timeout 600) # room for a wait that runs out and its failure, told in its own words
     if(ARG_TIMEOUT)
         set(timeout ${ARG_TIMEOUT})
     endif()

@@ -7,6 +7,29 @@
 // never came.
 constexpr int EventWaitMs = 120000;
 
+// Qt's QTRY macros wait three times their time-out before they fail (the last two to say whether
+// more time would have helped): six minutes for one missed event, past the watchdog and CTest's
+// limit, so that the failure was never told and the cases after it never ran. These wait once, then
+// fail with the check's own words; a failure inside the check ends the wait too.
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                        \
+    do {                                                                                                               \
+        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                          \
+        QVERIFY(expr);                                                                                                 \
+    } while (false)
+#undef QTRY_VERIFY2_WITH_TIMEOUT
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                                    \
+    do {                                                                                                               \
+        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                          \
+        QVERIFY2(expr, messageExpression);                                                                             \
+    } while (false)
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                             \
+    do {                                                                                                               \
+        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || (expr) == (expected); }, timeout);                \
+        QCOMPARE(expr, expected);                                                                                      \
+    } while (false)
+
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, EventWaitMs)
 #undef QTRY_VERIFY2

@@ -219,14 +219,19 @@ private slots:
         bar->Panel(1).setText(name);
         bar->Panel(2).setText("7 %");
         QVERIFY(bar->fontMetrics().horizontalAdvance(name) > bar->TextRect(1).width());
+        // The panel shown whole first, while no tip was shown yet (Qt shows no second tip at the place of one
+        // just hidden): a tip has its text at once, also one that fades in and is not yet visible.
+        QVERIFY(QToolTip::text().isEmpty());
+        QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
+        QApplication::sendEvent(bar, &whole);
+        QCOMPARE(QToolTip::text(), QString());
+        QVERIFY(!QToolTip::isVisible());
+        // The cut one shows its text whole, so a tip for the whole one would have shown as well.
         QHelpEvent cut(QEvent::ToolTip, bar->PanelRect(1).center(), bar->mapToGlobal(bar->PanelRect(1).center()));
         QApplication::sendEvent(bar, &cut);
         QTRY_COMPARE(QToolTip::text(), name);
         QToolTip::hideText();
         QTRY_VERIFY(!QToolTip::isVisible());
-        QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
-        QApplication::sendEvent(bar, &whole);
-        QVERIFY(!QToolTip::isVisible());
         bar->Panel(1).setText(QString());
         bar->Panel(2).setText(QString());
     }

@@ -46,14 +46,13 @@ private slots:
         auto read = [&stored] { return SecretStore::Read("InPassword", stored); };
         if (hasStore) {
             // The store gets it a moment after the typing.
-            QTRY_COMPARE_WITH_TIMEOUT(read(), SecretStore::Status::Done, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT((read(), stored), password, 30000);
+            QTRY_COMPARE(read(), SecretStore::Status::Done);
+            QTRY_COMPARE((read(), stored), password);
             QVERIFY(mailOntvangen->StatusBar->currentMessage().isEmpty());
         } else {
             // The write goes a moment after the typing; the time-out is for a hang.
-            QTRY_COMPARE_WITH_TIMEOUT(mailOntvangen->StatusBar->currentMessage(),
-                                      QString("No secret store answers: the password is kept for this run only."),
-                                      30000);
+            QTRY_COMPARE(mailOntvangen->StatusBar->currentMessage(),
+                         QString("No secret store answers: the password is kept for this run only."));
             QCOMPARE(read(), SecretStore::Status::Unavailable);
         }
         // An activation while the newest text is still on its way to the store keeps that text.

@@ -112,7 +112,7 @@ private slots:
     {
         if (mailOntvangen->isVisible())
             mailOntvangen->btnSluiten->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!mailOntvangen->NMPOP3->Connected(), 30000);
+        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
         QVERIFY(frmMemo->isEnabled());
     }
 
@@ -136,7 +136,7 @@ private slots:
         // Another mailer's first line is the text's own.
         QCOMPARE(frmMemo->Memo->Lines(), QStringList({"Dear Frank,", "", "third text"}));
         QVERIFY(mailOntvangen->CloseTimer->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!mailOntvangen->NMPOP3->Connected(), 30000);
+        QTRY_VERIFY(!mailOntvangen->NMPOP3->Connected());
     }
 
     void sentLinesComeBackExactly_data()

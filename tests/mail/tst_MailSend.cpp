@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@ QJsonObject ReadByStandardParser(const QByteArray &message)
     python.start("/usr/bin/python3", {"-c", StandardReader});
     python.write(message);
     python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(EventWaitMs) || python.exitCode() != 0)
         return {{"error", QString::fromUtf8(python.readAllStandardError())}};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -79,7 +80,7 @@ sys.stdout.write(m.get_body(('plain',)).get_content().replace('\r', ''))
     python.start("/usr/bin/python3", {"-c", script});
     python.write(message);
     python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(EventWaitMs) || python.exitCode() != 0)
         return "error: " + QString::fromUtf8(python.readAllStandardError());
     return QString::fromUtf8(python.readAllStandardOutput());
 }
@@ -96,10 +97,63 @@ void Click(QWidget *control, bool busy)
     QTimer::singleShot(0, control, [control] { QTest::mouseRelease(control, Qt::LeftButton); });
 }
 
+// Tells when the message loop runs while a focus change is delivered: a click queued then is released
+// before its press is done, and is lost. The change ends when QApplication says so, or at the next turn
+// of the loop.
+class FocusChangeWatch : public QObject
+{
+public:
+    FocusChangeWatch()
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { inside_ = nullptr; });
+    }
+
+    void Pumped()
+    {
+        if (inside_ && Said.isEmpty())
+            Said = QStringLiteral("the message loop ran inside the focus change at %1 (a %2)")
+                       .arg(inside_->objectName(), QString::fromLatin1(inside_->metaObject()->className()));
+    }
+
+    QString Said;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) && watched->isWidgetType()) {
+            inside_ = watched;
+            QTimer::singleShot(0, this, [this] { inside_ = nullptr; });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> inside_;
+};
+
+FocusChangeWatch &Watch()
+{
+    static FocusChangeWatch watch;
+    return watch;
+}
+
+// Busy: every pump of the program's own processes what waits, as a busy desktop's events would be.
 void Busy(bool busy)
 {
-    Application->OnProcessMessages = busy ? std::function<void()>([] { QCoreApplication::processEvents(); }) : nullptr;
+    Application->OnProcessMessages = busy ? std::function<void()>([] {
+        Watch().Pumped();
+        QCoreApplication::processEvents();
+    })
+                                          : nullptr;
 }
+
+// Waits until a click has acted; a message loop run inside a focus change fails at once, in its own words.
+#define WAIT_FOR_CLICK(done)                                                                                        \
+    do {                                                                                                             \
+        QTRY_VERIFY2((done) || !Watch().Said.isEmpty(), #done);                                                      \
+        QVERIFY2(Watch().Said.isEmpty(), qPrintable(Watch().Said));                                                  \
+    } while (false)
 
 void QuietOrBusy()
 {
@@ -222,6 +276,7 @@ private slots:
 
     void init()
     {
+        Watch().Said.clear();
         MessageDlg::reset();
         TFileDialog::reset();
         frmMemo->Memo->Clear();
@@ -255,12 +310,13 @@ private slots:
         ShowWithStoredSettings();
         Busy(busy);
         Click(Mail->chkCoderen, busy);
-        QTRY_VERIFY(Mail->chkCoderen->isChecked());
+        WAIT_FOR_CLICK(Mail->chkCoderen->isChecked());
         Click(Mail->edtOntvanger, busy);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Mail->edtOntvanger));
+        WAIT_FOR_CLICK(QApplication::focusWidget() == Mail->edtOntvanger);
         QTest::keyClicks(Mail->edtOntvanger, "judy@localhost");
         Click(Mail->btnVerzenden, busy);
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        WAIT_FOR_CLICK(!Mail->isVisible() || !Mail->StatusBar->currentMessage().isEmpty());
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         Busy(false);
         const QStringList body = ReceivedBody("judy");
         QCOMPARE(body.size(), 2);
@@ -280,7 +336,8 @@ private slots:
         TFileDialog::setNextFileName(file);
         Busy(busy);
         Click(Mail->btnBijlagen, busy);
-        QTRY_COMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList{file});
+        WAIT_FOR_CLICK(!Mail->NMSMTP->PostMessage.Attachments.isEmpty());
+        QCOMPARE(Mail->NMSMTP->PostMessage.Attachments, QStringList{file});
         Busy(false);
         QVERIFY(!Mail->btnBijlagen->isDown());
         Mail->NMSMTP->PostMessage.Attachments.clear();
@@ -299,7 +356,7 @@ private slots:
         Fill("judy@localhost");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QTRY_VERIFY(!Mail->isVisible());
         QCOMPARE(frmMemo->Memo->Text(), letter);
         const QStringList body = ReceivedBody("judy");
         QCOMPARE(body.size(), 2);
@@ -353,7 +410,7 @@ private slots:
         ShowSendWindow();
         Fill("J\u00f6rg M\u00fcller <peggy@localhost>");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         const QByteArray message = OnlyMessage("peggy", servers);
         QVERIFY2(message.contains("\r\nTo: =?windows-1252?Q?J=F6rg_M=FCller?= <peggy@localhost>\r\n"),
                  message.constData());
@@ -372,7 +429,7 @@ private slots:
         QCOMPARE(Mail->mailDateTime->date(), QDate::currentDate());
         Fill("ivan@localhost");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         QCOMPARE(Mail->StatusBar->currentMessage(), QString("Disconnected"));
         const QByteArray message = OnlyMessage("ivan", servers);
         const QRegularExpression expected(
@@ -407,7 +464,7 @@ private slots:
         Fill("peggy@localhost", "Gr\u00fc\u00dfe aus Quorvelix");
         Mail->edtName->setText("J\u00f6rg M\u00fcller");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
 
         const QByteArray message = OnlyMessage("peggy", servers);
         const QJsonObject read = ReadByStandardParser(message);
@@ -441,7 +498,7 @@ private slots:
         Fill("peggy@localhost");
         const QTime sent = QTime::currentTime();
         Mail->btnVerzenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QTRY_VERIFY(!Mail->isVisible());
         const QByteArray message = OnlyMessage("peggy", servers);
         const QDateTime date = QDateTime::fromString(
             QRegularExpression("\r\nDate: ([^\r]*)\r\n").match(QString::fromLatin1(message)).captured(1),
@@ -461,7 +518,7 @@ private slots:
         Fill("judy@localhost");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QTRY_VERIFY(!Mail->isVisible());
         const QStringList body = ReceivedBody("judy");
         QCOMPARE(body.size(), 2);
         QVERIFY(frmMemo->RegelGecodeerd(body.at(1)));
@@ -507,7 +564,7 @@ private slots:
         frmMemo->Memo->SetText("second text");
         Mail->edtOnderwerp->setText("Second");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QTRY_VERIFY(!Mail->isVisible());
         QVERIFY(OnlyMessage("mike", servers).contains("Subject: =?windows-1252?Q?Second=A0?="));
         QCOMPARE(ReceivedBody("mike"), QStringList({"", "second text"}));
     }
@@ -570,7 +627,7 @@ private slots:
         }
         Mail->btnVerzenden->click();
         if (retry) {
-            QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+            QTRY_VERIFY(!Mail->isVisible());
             QCOMPARE(InputQueryDlg::promptsAsked(), QStringList({"Username", "Servername"}));
             QCOMPARE(Mail->NMSMTP->UserID, QString("retry-user"));
         } else {
@@ -625,7 +682,7 @@ private slots:
         QVERIFY(!Mail->NMSMTP->Connected());
         QCOMPARE(MessageDlg::questionsAsked(), 0);
         // Once the server has ended the session, a late delivery would be in the mailbox.
-        QTRY_VERIFY_WITH_TIMEOUT(servers.SmtpSessionEnded(clientPort), 60000);
+        QTRY_VERIFY(servers.SmtpSessionEnded(clientPort));
         QCOMPARE(servers.MessageCount("nina"), 0);
         Mail->NMSMTP->PostMessage.Attachments.clear();
     }
@@ -647,7 +704,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Mail, EventWaitMs));
         Fill("mike@localhost");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QCOMPARE(ReceivedBody("mike"), QStringList({"", "to the right one"}));
     }
@@ -724,7 +781,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Mail, EventWaitMs));
         Fill("oscar@localhost");
         Mail->btnVerzenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Mail->isVisible(), 30000);
+        QTRY_VERIFY(!Mail->isVisible());
         QVERIFY(Mail->NMSMTP->PostMessage.Attachments.isEmpty());
         // The list still shows its rows until it is activated again; removing one removes nothing.
         frmDelAttach->FileList->setCurrentRow(0);
@@ -769,7 +826,7 @@ private slots:
         Fill("judy@localhost", "Versleuteld");
         Mail->chkCoderen->setChecked(true);
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         QCOMPARE(MessageDlg::questionsAsked(), 0);
         QCOMPARE(frmMemo->Memo->Text(), letter);
         const QByteArray message = OnlyMessage("judy", servers);
@@ -817,7 +874,7 @@ private slots:
         Mail->edtOnderwerp->insert(QString("\u041f\u0440\u0438\u0432\u0435\u0442 Anna \U0001F600"));
         QCOMPARE(Mail->edtOnderwerp->text(), QString("?????? Anna ?"));
         Mail->btnVerzenden->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()), 30000);
+        QTRY_VERIFY2(!Mail->isVisible(), qPrintable(Mail->StatusBar->currentMessage()));
         QCOMPARE(MessageDlg::questionsAsked(), 0);
         const QByteArray message = OnlyMessage("peggy", servers);
         const QByteArray headers = message.left(message.indexOf("\r\n\r\n"));
@@ -890,7 +947,7 @@ private slots:
         QVERIFY(cancelled);
         QVERIFY(!Mail->isVisible() && !Mail->NMSMTP->Connected());
         // Once the server has ended the session, a late delivery would be in the mailbox.
-        QTRY_VERIFY_WITH_TIMEOUT(servers.SmtpSessionEnded(clientPort), 60000);
+        QTRY_VERIFY(servers.SmtpSessionEnded(clientPort));
         const bool told = MessageDlg::questionsAsked() == 1;
         const bool delivered = servers.MessageCount("oscar") == 1;
         QVERIFY2(!delivered || told, "delivered after Cancel without a word");

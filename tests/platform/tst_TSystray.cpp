@@ -34,7 +34,7 @@ private slots:
         form->resize(300, 200);
         Application->SetMainForm(form);
         if (hasTray)
-            QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+            QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
         else
             QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     }
