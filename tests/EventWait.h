@@ -14,19 +14,19 @@ constexpr int EventWaitMs = 120000;
 #undef QTRY_VERIFY_WITH_TIMEOUT
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                        \
     do {                                                                                                               \
-        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                          \
+        (void)QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                    \
         QVERIFY(expr);                                                                                                 \
     } while (false)
 #undef QTRY_VERIFY2_WITH_TIMEOUT
 #define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                                    \
     do {                                                                                                               \
-        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                          \
+        (void)QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, timeout);                    \
         QVERIFY2(expr, messageExpression);                                                                             \
     } while (false)
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                             \
     do {                                                                                                               \
-        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || (expr) == (expected); }, timeout);                \
+        (void)QTest::qWaitFor([&]() { return QTest::currentTestFailed() || (expr) == (expected); }, timeout);          \
         QCOMPARE(expr, expected);                                                                                      \
     } while (false)
 
