@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "FileTypes.h"
 #include "Install.h"
+#include "InstallFolder.h"
 #include "Registry.h"
 #include "SecretStore.h"
 #include "StagedFiles.h"
@@ -1171,6 +1172,145 @@ private slots:
         QCOMPARE(Entries("/opt/a"), QStringList());
         QCOMPARE(Record("ProgramsFile"), QString("<none>"));
         QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // Root installs into /opt/<row>/app/Quorvelix in a shared /opt (sticky, writable by all); at one
+    // step of the walk, after the folder above was checked, the folder about to be opened is swapped
+    // for her link, root's link to her folder, or her folder: refused, naming what was swapped, and
+    // nothing of the program in her folder.
+    void folderSwappedDuringTheWalk_data()
+    {
+        QTest::addColumn<int>("depth"); // the folder swapped: 1 /opt/<row>, 2 its app, 3 the install folder
+        QTest::addColumn<QString>("kind");
+        for (int depth = 1; depth <= 3; ++depth)
+            for (const char *kind : {"her link", "root's link to her folder", "her folder"})
+                QTest::addRow("step %d, %s", depth, kind) << depth << QString(kind);
+    }
+    void folderSwappedDuringTheWalk()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QFETCH(int, depth);
+        QFETCH(QString, kind);
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        static int row = 0;
+        const QString top = QString("/opt/walk%1").arg(++row);
+        const QString typed = top + "/app/Quorvelix";
+        const QString hers = top + "-hers";
+        QVERIFY(QDir().mkpath(top + "/app"));
+        QVERIFY(QDir().mkdir(hers));
+        QCOMPARE(::chmod(QFile::encodeName(hers).constData(), 0777), 0);
+        QCOMPARE(::chown(QFile::encodeName(hers).constData(), 4242, 4242), 0);
+        const QString swapped = QStringList{top, top + "/app", typed}[depth - 1];
+        bool done = false;
+        const auto swap = [&, swapped, kind, hers](const QString &step) {
+            if (done || step != swapped)
+                return;
+            done = true;
+            QFile::rename(swapped, swapped + ".orig");
+            const QByteArray path = QFile::encodeName(swapped);
+            if (kind == QLatin1String("her folder")) {
+                QDir().mkdir(swapped);
+                ::chmod(path.constData(), 0777);
+                ::chown(path.constData(), 4242, 4242);
+                return;
+            }
+            QFile::link(hers, swapped);
+            if (kind == QLatin1String("her link"))
+                ::lchown(path.constData(), 4242, 4242);
+        };
+        ShowSetup();
+        Settings(typed, true, true);
+        // Armed while the folder question is up: after the check by path, before the walk.
+        MessageDlg::setNextAnswer(mrOk, [&] { InstallFolder::Seam() = swap; });
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        InstallFolder::Seam() = nullptr;
+        QVERIFY(done);
+        const QString which = swapped == typed ? QString("it") : "the folder " + swapped;
+        QCOMPARE(MessageDlg::lastText(),
+                 "Cannot install into " + typed + ": " + which + " can be changed by other users.");
+        QCOMPARE(Entries(hers), QStringList());
+        if (kind == QLatin1String("her folder"))
+            QCOMPARE(Entries(swapped), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // Between the walk and each use of the folder it opened, the install folder is swapped for her
+    // link or her folder: every file goes into the folder that was checked, never into hers, and what
+    // the launchers and records would name is walked again before they are kept.
+    void folderSwappedBeforeEachUse_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("kind");
+        const QList<QPair<QString, QString>> uses{{"stage quorvelix", "stage quorvelix"},
+                                                  {"stage libqtintf.so", "stage libqtintf.so"},
+                                                  {"stage quorvelix.svg", "stage quorvelix.svg"},
+                                                  {"open the desktop's folder", "launchers"},
+                                                  {"stage the desktop launcher", "stage " + DesktopLink()},
+                                                  {"commit", "commit"},
+                                                  {"walk again", "check"},
+                                                  {"records", "records"}};
+        for (const auto &[tag, use] : uses)
+            for (const char *kind : {"her link", "her folder"})
+                QTest::addRow("%s, %s", qPrintable(tag), kind) << use << QString(kind);
+    }
+    void folderSwappedBeforeEachUse()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QFETCH(QString, use);
+        QFETCH(QString, kind);
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        static int row = 0;
+        const QString folder = QString("/opt/use%1/Quorvelix").arg(++row);
+        const QString checked = folder + ".orig";
+        const QString hers = QString("/opt/use%1-hers").arg(row);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkdir(hers));
+        QCOMPARE(::chmod(QFile::encodeName(hers).constData(), 0777), 0);
+        QCOMPARE(::chown(QFile::encodeName(hers).constData(), 4242, 4242), 0);
+        bool done = false;
+        InstallFolder::Seam() = [&](const QString &step) {
+            if (done || !step.startsWith("use: " + use))
+                return;
+            done = true;
+            QVERIFY(QFile::rename(folder, checked));
+            const QByteArray path = QFile::encodeName(folder);
+            if (kind == QLatin1String("her folder")) {
+                QDir().mkdir(folder);
+                ::chmod(path.constData(), 0777);
+                ::chown(path.constData(), 4242, 4242);
+            } else {
+                QFile::link(hers, folder);
+                ::lchown(path.constData(), 4242, 4242);
+            }
+        };
+        ShowSetup();
+        Settings(folder, true, false);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        InstallFolder::Seam() = nullptr;
+        QVERIFY(done);
+        QCOMPARE(Entries(hers), QStringList());
+        if (kind == QLatin1String("her folder"))
+            QCOMPARE(Entries(folder), QStringList());
+        // Only once the records are being written is it too late to tell: the files are where they
+        // were checked.
+        const bool completed = use == QLatin1String("records");
+        if (completed) {
+            QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+            QCOMPARE(Entries(checked), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+            QCOMPARE(Read(checked + "/quorvelix"), Read(QUORVELIX_PROGRAM));
+            return;
+        }
+        QCOMPARE(MessageDlg::lastText(), "Cannot install into " + folder + ": it was moved or replaced meanwhile.");
+        QCOMPARE(Entries(checked), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
         frmSetup->close();
     }
 
