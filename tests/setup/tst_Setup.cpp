@@ -221,6 +221,26 @@ QStringList HomeFiles(const QString &folder)
     return files;
 }
 
+// A folder of another user's (uid 4242) that all may write, made by root.
+bool MakeHerFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkdir(path) && ::chmod(name.constData(), 0777) == 0 && ::chown(name.constData(), 4242, 4242) == 0;
+}
+
+// Root swaps `path` (moved aside to path.orig) for her folder, her link to `hers`, or root's link to it.
+void SwapForHers(const QString &path, const QString &kind, const QString &hers)
+{
+    QFile::rename(path, path + ".orig");
+    if (kind == QLatin1String("her folder")) {
+        MakeHerFolder(path);
+        return;
+    }
+    QFile::link(hers, path);
+    if (kind == QLatin1String("her link"))
+        ::lchown(QFile::encodeName(path).constData(), 4242, 4242);
+}
+
 } // namespace
 
 class TestSetup : public QObject
@@ -1199,26 +1219,14 @@ private slots:
         const QString typed = top + "/app/Quorvelix";
         const QString hers = top + "-hers";
         QVERIFY(QDir().mkpath(top + "/app"));
-        QVERIFY(QDir().mkdir(hers));
-        QCOMPARE(::chmod(QFile::encodeName(hers).constData(), 0777), 0);
-        QCOMPARE(::chown(QFile::encodeName(hers).constData(), 4242, 4242), 0);
+        QVERIFY(MakeHerFolder(hers));
         const QString swapped = QStringList{top, top + "/app", typed}[depth - 1];
         bool done = false;
         const auto swap = [&, swapped, kind, hers](const QString &step) {
             if (done || step != swapped)
                 return;
             done = true;
-            QFile::rename(swapped, swapped + ".orig");
-            const QByteArray path = QFile::encodeName(swapped);
-            if (kind == QLatin1String("her folder")) {
-                QDir().mkdir(swapped);
-                ::chmod(path.constData(), 0777);
-                ::chown(path.constData(), 4242, 4242);
-                return;
-            }
-            QFile::link(hers, swapped);
-            if (kind == QLatin1String("her link"))
-                ::lchown(path.constData(), 4242, 4242);
+            SwapForHers(swapped, kind, hers);
         };
         ShowSetup();
         Settings(typed, true, true);
@@ -1270,24 +1278,13 @@ private slots:
         const QString checked = folder + ".orig";
         const QString hers = QString("/opt/use%1-hers").arg(row);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QDir().mkdir(hers));
-        QCOMPARE(::chmod(QFile::encodeName(hers).constData(), 0777), 0);
-        QCOMPARE(::chown(QFile::encodeName(hers).constData(), 4242, 4242), 0);
+        QVERIFY(MakeHerFolder(hers));
         bool done = false;
         InstallFolder::Seam() = [&](const QString &step) {
             if (done || !step.startsWith("use: " + use))
                 return;
             done = true;
-            QVERIFY(QFile::rename(folder, checked));
-            const QByteArray path = QFile::encodeName(folder);
-            if (kind == QLatin1String("her folder")) {
-                QDir().mkdir(folder);
-                ::chmod(path.constData(), 0777);
-                ::chown(path.constData(), 4242, 4242);
-            } else {
-                QFile::link(hers, folder);
-                ::lchown(path.constData(), 4242, 4242);
-            }
+            SwapForHers(folder, kind, hers);
         };
         ShowSetup();
         Settings(folder, true, false);
