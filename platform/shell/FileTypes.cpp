@@ -46,8 +46,12 @@ QString DataHome()
 bool Update(const QString &path, const QByteArray &content)
 {
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content) {
+        // Written so by an earlier start under an open umask: others keep reading it, no longer writing.
+        if (current.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            FixedModes::SetMode(current, 0644);
         return false;
+    }
     FixedModes::MakeFolders(QFileInfo(path).path(), 0755);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !FixedModes::SetMode(file, 0644) || file.write(content) != content.size() ||
