@@ -140,7 +140,8 @@ void Opened::Walk(const QString &folder, bool make)
         constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int fd = ::openat(parent, name.constData(), flags);
         if (fd < 0 && errno == ENOENT && make && (steps.empty() || Within(next, home))) {
-            if (::mkdirat(parent, name.constData(), 0755) == 0) {
+            const bool madeHere = ::mkdirat(parent, name.constData(), 0755) == 0;
+            if (madeHere) {
                 // The mode is set, not left to the umask; the folder above is trusted, so nobody else
                 // can have put something else under this name.
                 ::fchmodat(parent, name.constData(), 0755, 0);
@@ -150,8 +151,10 @@ void Opened::Walk(const QString &folder, bool make)
                 if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0)
                     made_.push_back({::fcntl(parent, F_DUPFD_CLOEXEC, 0), name, made.st_dev, made.st_ino});
             }
-            // Made meanwhile by somebody else (EEXIST): checked below as any other.
-            fd = ::openat(parent, name.constData(), flags);
+            // Made meanwhile by somebody else (EEXIST): checked below as any other. Else the reason
+            // why it could not be made is kept.
+            if (madeHere || errno == EEXIST)
+                fd = ::openat(parent, name.constData(), flags);
         }
         if (fd < 0 && errno == ENOTDIR) {
             struct stat link
