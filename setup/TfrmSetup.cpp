@@ -204,13 +204,42 @@ QString TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, cons
     return Files.Stage(folder, FileName, Stream.Memory(), program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
 }
 
+// Writes the carried files and the launchers chosen beside their places; returns the records that
+// name them, each with its digest.
+QList<QPair<QString, QString>> TfrmSetup::StageFiles(const InstallFolder::Opened &folder,
+                                                     std::optional<InstallFolder::Opened> &desktop,
+                                                     std::optional<InstallFolder::Opened> &menu, StagedFiles &files)
+{
+    TMemoryStream Stream;
+    QList<QPair<QString, QString>> records{
+        {QStringLiteral("ProgramsFile"), folder.path() + u'/' + InstallFiles::Program}};
+    records.append({QStringLiteral("ProgramsFileDigest"),
+                    WriteCarried(Stream, QStringLiteral("Quorvelix"), folder, InstallFiles::Program, files)});
+    records.append({QStringLiteral("LibraryDigest"),
+                    WriteCarried(Stream, QStringLiteral("QTintf"), folder, InstallFiles::Library, files)});
+    // The launchers show the program's icon from beside it, as a shell link shows its target's.
+    records.append({QStringLiteral("IconDigest"),
+                    WriteCarried(Stream, QStringLiteral("Icon"), folder, InstallFiles::Icon, files)});
+    for (const auto &[checked, launchers, Folder, record] :
+         {std::tuple(chkDesktop->isChecked(), &desktop, DesktopFolder, QStringLiteral("DesktopFile")),
+          std::tuple(ChkStartMenu->isChecked(), &menu, StartMenuFolder, QStringLiteral("StartMenuFile"))}) {
+        if (!checked)
+            continue;
+        OpenLauncherFolder(*launchers, Folder);
+        Used(QStringLiteral("stage ") + (*launchers)->path() + u'/' + InstallFiles::Link);
+        records.append(
+            {record + QStringLiteral("Digest"), MakeShellLink(folder, **launchers, InstallFiles::Link, files)});
+        records.append({record, (*launchers)->path() + u'/' + InstallFiles::Link});
+    }
+    return records;
+}
+
 // All or nothing: the files and launchers are written beside their places and take them together,
 // and a step that fails puts back what was there before (the records, an earlier install's files)
 // and takes away the folders that Setup made for them. A file that cannot be put back is told. Every
 // file goes into a folder that the walk opened, and every name recorded is the path it walked.
 void TfrmSetup::Install(InstallFolder::Opened &folder)
 {
-    const QString program = folder.path() + u'/' + InstallFiles::Program;
     StagedFiles files;
     std::optional<InstallFolder::Opened> desktop, menu;
     const auto removeMade = [&] {
@@ -220,26 +249,7 @@ void TfrmSetup::Install(InstallFolder::Opened &folder)
         folder.RemoveMade();
     };
     try {
-        TMemoryStream Stream;
-        QList<QPair<QString, QString>> records{{QStringLiteral("ProgramsFile"), program}};
-        records.append({QStringLiteral("ProgramsFileDigest"),
-                        WriteCarried(Stream, QStringLiteral("Quorvelix"), folder, InstallFiles::Program, files)});
-        records.append({QStringLiteral("LibraryDigest"),
-                        WriteCarried(Stream, QStringLiteral("QTintf"), folder, InstallFiles::Library, files)});
-        // The launchers show the program's icon from beside it, as a shell link shows its target's.
-        records.append({QStringLiteral("IconDigest"),
-                        WriteCarried(Stream, QStringLiteral("Icon"), folder, InstallFiles::Icon, files)});
-        for (const auto &[checked, launchers, Folder, record] :
-             {std::tuple(chkDesktop->isChecked(), &desktop, DesktopFolder, QStringLiteral("DesktopFile")),
-              std::tuple(ChkStartMenu->isChecked(), &menu, StartMenuFolder, QStringLiteral("StartMenuFile"))}) {
-            if (!checked)
-                continue;
-            OpenLauncherFolder(*launchers, Folder);
-            Used(QStringLiteral("stage ") + (*launchers)->path() + u'/' + InstallFiles::Link);
-            records.append(
-                {record + QStringLiteral("Digest"), MakeShellLink(folder, **launchers, InstallFiles::Link, files)});
-            records.append({record, (*launchers)->path() + u'/' + InstallFiles::Link});
-        }
+        const QList<QPair<QString, QString>> records = StageFiles(folder, desktop, menu, files);
         Used(QStringLiteral("commit"));
         files.Commit();
         CheckStillThere(folder, QStringLiteral("Cannot install into %1: it was moved or replaced meanwhile."));

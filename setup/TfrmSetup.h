@@ -4,6 +4,8 @@
 
 #include "TForm.h"
 
+#include <optional>
+
 class StagedFiles;
 namespace InstallFolder {
 class Opened;
@@ -46,6 +48,9 @@ private:
     QString TakeFolder();
     static QString FolderRefused(const QString &Folder, const QString &changeable);
     void Install(InstallFolder::Opened &folder);
+    QList<QPair<QString, QString>> StageFiles(const InstallFolder::Opened &folder,
+                                              std::optional<InstallFolder::Opened> &desktop,
+                                              std::optional<InstallFolder::Opened> &menu, StagedFiles &files);
     void StayOnSettings();
     QString WriteCarried(TMemoryStream &Stream, const QString &Name, const InstallFolder::Opened &folder,
                          const QString &FileName, StagedFiles &Files);
