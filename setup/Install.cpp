@@ -14,9 +14,6 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
-#include <cerrno>
-#include <cstring>
-
 QString DesktopFolder;
 QString StartMenuFolder;
 
@@ -65,24 +62,18 @@ QString DefaultInstallRoot()
     return DefaultInstallRoot(SystemInstallRoots());
 }
 
-void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files)
+QString MakeShellLink(const InstallFolder::Opened &Installed, const InstallFolder::Opened &Folder,
+                      const QString &LinkName, StagedFiles &Files)
 {
-    const QString targetFolder = QFileInfo(Target).path();
-    // A new home may have no desktop or applications folder yet. Another user who may change the
-    // folder could put her own command into the launcher.
-    const InstallFolder::Opened opened(Folder, true);
-    if (opened.result() == InstallFolder::Opened::Result::Changeable)
-        throw Exception(LauncherFolderRefused(Folder, opened.where()).toStdString());
-    if (opened.result() != InstallFolder::Opened::Result::Opened)
-        throw EFCreateError((Folder + u'/' + LinkName).toStdString(),
-                            QString::fromLocal8Bit(std::strerror(opened.error())).toStdString());
-    const DesktopEntry::Keys keys = {{QStringLiteral("Type"), QStringLiteral("Application")},
-                                     {QStringLiteral("Name"), QStringLiteral("Quorvelix")},
-                                     {QStringLiteral("Exec"), DesktopEntry::ExecLine({Target})},
-                                     {QStringLiteral("Path"), targetFolder},
-                                     {QStringLiteral("Icon"), targetFolder + u'/' + InstallFiles::Icon},
-                                     {QStringLiteral("Terminal"), QStringLiteral("false")}};
-    Files.Stage(opened.fd(), Folder, LinkName, DesktopEntry::Text(keys), InstallFiles::FileMode);
+    const QString targetFolder = Installed.path();
+    const DesktopEntry::Keys keys = {
+        {QStringLiteral("Type"), QStringLiteral("Application")},
+        {QStringLiteral("Name"), QStringLiteral("Quorvelix")},
+        {QStringLiteral("Exec"), DesktopEntry::ExecLine({targetFolder + u'/' + InstallFiles::Program})},
+        {QStringLiteral("Path"), targetFolder},
+        {QStringLiteral("Icon"), targetFolder + u'/' + InstallFiles::Icon},
+        {QStringLiteral("Terminal"), QStringLiteral("false")}};
+    return Files.Stage(Folder, LinkName, DesktopEntry::Text(keys), InstallFiles::FileMode);
 }
 
 QString LauncherFolderRefused(const QString &Folder, const QString &changeable)

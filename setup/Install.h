@@ -7,6 +7,9 @@
 
 class StagedFiles;
 class TMemoryStream;
+namespace InstallFolder {
+class Opened;
+}
 
 // The desktop's folders for the launchers, read each time the setup window shows.
 extern QString DesktopFolder;
@@ -39,10 +42,12 @@ InstallRoots SystemInstallRoots();
 QString DefaultInstallRoot(const InstallRoots &roots);
 QString DefaultInstallRoot();
 
-// Writes a desktop launcher Folder/LinkName that starts Target in Target's folder with the icon
-// installed beside it, new beside its place, so that it takes that place with Files' other files.
-// Throws EFCreateError when it cannot be written, Exception when another user may change the folder.
-void MakeShellLink(const QString &Target, const QString &Folder, const QString &LinkName, StagedFiles &Files);
+// Writes a desktop launcher LinkName into the opened folder `Folder` that starts the program of the
+// opened install folder `Installed` in that folder, with the icon installed beside it; new beside its
+// place, so that it takes that place with Files' other files. Returns the launcher's Digest. Throws
+// EFCreateError when it cannot be written.
+QString MakeShellLink(const InstallFolder::Opened &Installed, const InstallFolder::Opened &Folder,
+                      const QString &LinkName, StagedFiles &Files);
 
 // The box's text for a launcher folder that another user may change (`changeable`, on the way to it).
 QString LauncherFolderRefused(const QString &Folder, const QString &changeable);

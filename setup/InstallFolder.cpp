@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,18 +16,8 @@ namespace InstallFolder {
 
 namespace {
 
-// The folder and every folder above it, up to "/".
-QStringList WithParents(QString folder)
-{
-    QStringList folders;
-    for (;;) {
-        folders << folder;
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            return folders;
-        folder = parent;
-    }
-}
+// How many links one walk follows, as the system's own limit.
+constexpr int MaxLinks = 40;
 
 // A folder of the user's own or root's that nobody else may write. In a sticky folder others may add
 // entries of their own but not rename or remove ours, which is enough above the install folder.
@@ -37,139 +29,183 @@ bool TrustedOpened(const struct stat &info, bool installFolder)
     return !othersWrite || (!installFolder && (info.st_mode & S_ISVTX));
 }
 
-bool Trusted(const QString &folder, bool installFolder)
-{
-    struct stat info
-    {
-    };
-    // A link's owner may point it elsewhere (in a sticky folder it may replace its own entry).
-    if (::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != 0 &&
-        info.st_uid != ::geteuid())
-        return false;
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
-        return true; // nothing there to trust or distrust; making or writing it fails on its own
-    return TrustedOpened(info, installFolder);
-}
-
-} // namespace
-
-QString ChangeableByOthers(const QString &folder)
-{
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
-    const bool exists = QFileInfo(absolute).isDir();
-    QStringList checked = WithParents(exists ? absolute : QFileInfo(absolute).path());
-    // A link on the way leads elsewhere: the folders it leads through count as well.
-    const QString canonical = QFileInfo(checked.first()).canonicalFilePath();
-    if (!canonical.isEmpty() && canonical != checked.first())
-        checked += WithParents(canonical);
-    for (const QString &candidate : checked) {
-        const bool installFolder = exists && (candidate == absolute || candidate == canonical);
-        if (!Trusted(candidate, installFolder))
-            return candidate;
-    }
-    return {};
-}
-
-namespace {
-
 bool Within(const QString &folder, const QString &home)
 {
     return !home.isEmpty() && (folder == home || folder.startsWith(home + u'/'));
 }
 
+QString Join(const QString &folder, const QString &name)
+{
+    return folder == u'/' ? folder + name : folder + u'/' + name;
+}
+
+QString LinkTarget(int folder, const QByteArray &name)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t size = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+    return size > 0 && size < target.size() ? QFile::decodeName(target.left(size)) : QString();
+}
+
+// One name of the walk: typed, or of a link's target.
+struct Step
+{
+    QString name;
+    bool typed;
+};
+
+// The descriptors of the folders walked so far, "/" first, closed when the walk ends.
+struct Walked
+{
+    std::vector<int> fds;
+    QStringList names;
+    ~Walked()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    void Up()
+    {
+        if (fds.size() > 1) {
+            ::close(fds.back());
+            fds.pop_back();
+            names.removeLast();
+        }
+    }
+    QString Path() const { return u'/' + names.join(u'/'); }
+};
+
 } // namespace
+
+std::function<void(const QString &step)> &Seam()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString ChangeableByOthers(const QString &folder)
+{
+    const Opened opened(QDir::cleanPath(QDir(folder).absolutePath()), false);
+    return opened.result() == Opened::Result::Changeable ? opened.where() : QString();
+}
 
 Opened::Opened(const QString &folder, bool make)
 {
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
-    // The folders that exist are walked by their real path, which holds no link: a link that appears
-    // on the way afterwards is refused, never followed. The missing ones follow.
-    QString existing = absolute;
-    QStringList missing;
+    Walk(QDir::cleanPath(QDir(folder).absolutePath()), make);
+}
+
+// Every decision is taken from a descriptor: a folder or link swapped in on the way after its parent
+// was checked is met as it is, and the names are never looked up again by path.
+void Opened::Walk(const QString &folder, bool make)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    std::deque<Step> steps;
+    for (const QString &name : folder.split(u'/', Qt::SkipEmptyParts))
+        steps.push_back({name, true});
+    Walked walked;
+    // What the user gave, up to the step under way: a refusal names it.
+    QString shown = QStringLiteral("/");
+    const auto stop = [&](Result result, int error) {
+        result_ = result;
+        where_ = shown;
+        error_ = error;
+    };
     struct stat info
     {
     };
-    while (::lstat(QFile::encodeName(existing).constData(), &info) != 0 && errno == ENOENT && existing != u'/') {
-        missing.prepend(QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).path();
-    }
-    const QString real = QFileInfo(existing).canonicalFilePath();
-    if (real.isEmpty()) {
-        where_ = existing;
-        error_ = errno ? errno : ENOENT;
-        return;
-    }
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    const QStringList names = real.split(u'/', Qt::SkipEmptyParts) + missing;
-    QString walked = QStringLiteral("/");
-    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0 || ::fstat(current, &info) != 0) {
-        where_ = walked;
-        error_ = errno;
-        if (current >= 0)
-            ::close(current);
-        return;
-    }
-    if (!TrustedOpened(info, names.isEmpty())) {
-        ::close(current);
-        result_ = Result::Changeable;
-        where_ = walked;
-        return;
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        const bool last = i == names.size() - 1;
-        const QByteArray name = QFile::encodeName(names[i]);
-        walked = walked == u'/' ? walked + names[i] : walked + u'/' + names[i];
-        const int flags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | (last ? O_RDONLY : O_PATH);
-        int next = ::openat(current, name.constData(), flags);
-        if (next < 0 && errno == ENOENT && make && (last || Within(walked, home))) {
-            if (::mkdirat(current, name.constData(), 0755) == 0) {
-                // The mode is set, not left to the umask; the folder above it is trusted, so nobody
-                // else can have put something else under this name.
-                ::fchmodat(current, name.constData(), 0755, 0);
-                made_.push_back({::dup(current), name});
-                next = ::openat(current, name.constData(), flags);
-            } else if (errno == EEXIST) {
-                // Made meanwhile by somebody else: checked below as any other.
-                next = ::openat(current, name.constData(), flags);
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return stop(Result::Failed, errno);
+    walked.fds.push_back(root);
+    int links = 0;
+    while (!steps.empty()) {
+        if (::fstat(walked.fds.back(), &info) != 0)
+            return stop(Result::Failed, errno);
+        if (!TrustedOpened(info, false))
+            return stop(Result::Changeable, 0);
+        const Step step = steps.front();
+        steps.pop_front();
+        if (step.typed)
+            shown = Join(shown, step.name);
+        if (step.name == u'.')
+            continue;
+        if (step.name == QLatin1String("..")) {
+            walked.Up();
+            continue;
+        }
+        const QString next = Join(walked.Path(), step.name);
+        if (Seam())
+            Seam()(next);
+        const QByteArray name = QFile::encodeName(step.name);
+        const int parent = walked.fds.back();
+        constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(parent, name.constData(), flags);
+        if (fd < 0 && errno == ENOENT && make && (steps.empty() || Within(next, home))) {
+            const bool madeHere = ::mkdirat(parent, name.constData(), 0755) == 0;
+            if (madeHere) {
+                // The mode is set, not left to the umask; the folder above is trusted, so nobody else
+                // can have put something else under this name.
+                ::fchmodat(parent, name.constData(), 0755, 0);
+                struct stat made
+                {
+                };
+                if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0)
+                    made_.push_back({::fcntl(parent, F_DUPFD_CLOEXEC, 0), name, made.st_dev, made.st_ino});
             }
+            // Made meanwhile by somebody else (EEXIST): checked below as any other. Else the reason
+            // why it could not be made is kept.
+            if (madeHere || errno == EEXIST)
+                fd = ::openat(parent, name.constData(), flags);
         }
-        const int error = errno;
-        ::close(current);
-        current = next;
-        if (next < 0) {
-            where_ = walked;
-            error_ = error;
-            // A link where the walk found a folder: somebody changed the way meanwhile.
-            if (error == ELOOP)
-                result_ = Result::Changeable;
-            return;
+        if (fd < 0 && errno == ENOTDIR) {
+            struct stat link
+            {
+            };
+            if (::fstatat(parent, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+                // Its owner may point it elsewhere at any time.
+                if (link.st_uid != 0 && link.st_uid != ::geteuid())
+                    return stop(Result::Changeable, 0);
+                const QString target = LinkTarget(parent, name);
+                if (target.isEmpty())
+                    return stop(Result::Failed, errno ? errno : ENOENT);
+                if (++links > MaxLinks)
+                    return stop(Result::Failed, ELOOP);
+                if (target.startsWith(u'/'))
+                    while (walked.fds.size() > 1)
+                        walked.Up();
+                const QStringList names = target.split(u'/', Qt::SkipEmptyParts);
+                for (auto it = names.crbegin(); it != names.crend(); ++it)
+                    steps.push_front({*it, false});
+                continue;
+            }
+            errno = ENOTDIR;
         }
-        if (::fstat(next, &info) != 0 || !TrustedOpened(info, last)) {
-            ::close(current);
-            result_ = Result::Changeable;
-            where_ = walked;
-            return;
-        }
+        if (fd < 0)
+            return stop(Result::Failed, errno);
+        walked.fds.push_back(fd);
+        walked.names << step.name;
     }
-    if (names.isEmpty()) {
-        ::close(current);
-        current = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    fd_ = current;
-    // The path as typed (which the launchers and records hold) may lead through links: each must be
-    // this user's or root's, in a folder that nobody else may change, and lead to the folder opened.
-    const QString changeable = ChangeableByOthers(absolute);
-    struct stat opened
-    {
-    };
-    if (!changeable.isEmpty() || ::stat(QFile::encodeName(absolute).constData(), &info) != 0 ||
-        ::fstat(fd_, &opened) != 0 || info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) {
-        result_ = Result::Changeable;
-        where_ = changeable.isEmpty() ? absolute : changeable;
-        return;
-    }
+    // The folder itself: nobody else may write into it, sticky or not.
+    if (::fstat(walked.fds.back(), &info) != 0)
+        return stop(Result::Failed, errno);
+    if (!TrustedOpened(info, true))
+        return stop(Result::Changeable, 0);
+    fd_ = ::openat(walked.fds.back(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return stop(Result::Failed, errno);
+    path_ = walked.Path();
     result_ = Result::Opened;
+}
+
+bool Opened::StillThere() const
+{
+    if (result_ != Result::Opened)
+        return false;
+    const Opened again(path_, false);
+    struct stat now
+    {
+    }, then{};
+    return again.result() == Result::Opened && ::fstat(again.fd(), &now) == 0 && ::fstat(fd_, &then) == 0 &&
+           now.st_dev == then.st_dev && now.st_ino == then.st_ino;
 }
 
 Opened::~Opened()
@@ -186,7 +222,12 @@ void Opened::RemoveMade()
         ::close(fd_);
     fd_ = -1;
     for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
-        ::unlinkat(made->parent, made->name.constData(), AT_REMOVEDIR);
+        struct stat now
+        {
+        };
+        if (::fstatat(made->parent, made->name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == made->device && now.st_ino == made->inode)
+            ::unlinkat(made->parent, made->name.constData(), AT_REMOVEDIR);
         ::close(made->parent);
     }
     made_.clear();

@@ -1,7 +1,9 @@
 #include "StagedFiles.h"
 
 #include "Exceptions.h"
+#include "InstallFolder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -45,22 +47,34 @@ void WriteAll(int fd, const QByteArray &bytes, const std::string &target)
         throw EWriteError(target, Reason(errno));
 }
 
+int Rename2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    return StagedFiles::Renameat2()(fromFolder, from, toFolder, to, flags);
+}
+
 // Moves `from` to a name that nothing holds, never over another file.
 bool MoveAside(int folder, const QByteArray &from, QByteArray &to)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         to = Beside(from, "old", attempt);
-        if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        if (Rename2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
             return true;
-        // A file system without that flag: only Setup names files so in a folder it may trust.
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system or kernel without that flag: only Setup names files so in a folder it may
+        // trust, so a name that nothing holds now stays free for the rename.
         struct stat info
         {
         };
-        if (errno == EINVAL && ::fstatat(folder, to.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
-        if (errno != EEXIST)
+        if (::fstatat(folder, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT)
             return false;
+        return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
     }
+    errno = EEXIST;
     return false;
 }
 
@@ -76,20 +90,33 @@ StagedFiles::~StagedFiles()
     Rollback();
 }
 
+std::function<int(int, const char *, int, const char *, unsigned)> &StagedFiles::Renameat2()
+{
+    static std::function<int(int, const char *, int, const char *, unsigned)> call = ::renameat2;
+    return call;
+}
+
 std::function<void()> &StagedFiles::BeforeRollback()
 {
     static std::function<void()> hook;
     return hook;
 }
 
-void StagedFiles::Stage(int folder, const QString &folderPath, const QString &name, const QByteArray &bytes,
-                        mode_t mode)
+QString StagedFiles::Digest(const QByteArray &bytes)
+{
+    return QStringLiteral("%1:%2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+}
+
+QString StagedFiles::Stage(const InstallFolder::Opened &folder, const QString &name, const QByteArray &bytes,
+                           mode_t mode)
 {
     Entry entry;
-    entry.folderPath = folderPath;
+    entry.folderPath = folder.path();
     entry.target = QFile::encodeName(name);
     const std::string target = entry.Path(entry.target).toStdString();
-    entry.folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    entry.folder = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     if (entry.folder < 0)
         throw EFCreateError(target, Reason(errno));
     int fd = -1;
@@ -115,6 +142,7 @@ void StagedFiles::Stage(int folder, const QString &folderPath, const QString &na
     }
     if (::close(fd) != 0)
         throw EWriteError(target, Reason(errno));
+    return Digest(bytes);
 }
 
 void StagedFiles::Place(Entry &entry)
@@ -129,8 +157,8 @@ void StagedFiles::Place(Entry &entry)
         // The old file and the new one change places in one step: the name is never missing, and
         // the old file stays under the new one's name for the roll-back. A file that may not be
         // replaced (immutable) fails here, before anything of it changed.
-        if (::renameat2(entry.folder, entry.staged.constData(), entry.folder, entry.target.constData(),
-                        RENAME_EXCHANGE) == 0) {
+        if (Rename2(entry.folder, entry.staged.constData(), entry.folder, entry.target.constData(), RENAME_EXCHANGE) ==
+            0) {
             entry.replaced = entry.staged;
             entry.staged.clear();
             entry.placed = true;

@@ -8,6 +8,10 @@
 #include <functional>
 #include <sys/types.h>
 
+namespace InstallFolder {
+class Opened;
+}
+
 // Files written new beside their places and put there together: until Commit nothing in place
 // changes, a link in a file's place is replaced (never written through), and Rollback puts back
 // what Commit replaced. Each file is written inside an opened folder, by that folder's descriptor,
@@ -20,13 +24,13 @@ public:
     StagedFiles(const StagedFiles &) = delete;
     StagedFiles &operator=(const StagedFiles &) = delete;
 
-    // Writes the bytes to a new file beside `name` in the opened folder `folder` (whose path is
-    // `folderPath`, for what is told), with exactly `mode`. Throws EFCreateError or EWriteError with
-    // the system's reason.
-    void Stage(int folder, const QString &folderPath, const QString &name, const QByteArray &bytes, mode_t mode);
+    // Writes the bytes to a new file beside `name` in the opened folder, with exactly `mode`; returns
+    // the file's Digest. Throws EFCreateError or EWriteError with the system's reason.
+    QString Stage(const InstallFolder::Opened &folder, const QString &name, const QByteArray &bytes, mode_t mode);
     // Puts every staged file in its place, each old file exchanged with its new one in one step where
     // the file system can, and kept for the roll-back. On a failure what was put in place is taken
-    // back, and EFCreateError names the file that failed (and any file that could not be put back).
+    // back, and EFCreateError names the file that failed; EStreamError when a file could not be put
+    // back, naming it too.
     void Commit();
     // Puts back every file that Commit replaced and removes the new ones. Returns what could not be
     // put back, each with the system's reason and the name the old file is kept under.
@@ -34,10 +38,14 @@ public:
     // Lets go of the replaced files: the new ones stay.
     void Finish();
 
+    // The size and SHA-256 of a file's bytes, as the records keep them: "size:digest".
+    static QString Digest(const QByteArray &bytes);
     // What a roll-back that could not put a file back adds to the message of the failure.
     static QString NotPutBack(const QStringList &failures);
     // A test's seam: runs just before each roll-back.
     static std::function<void()> &BeforeRollback();
+    // A test's seam: the system's renameat2, which a kernel or file system may lack.
+    static std::function<int(int, const char *, int, const char *, unsigned)> &Renameat2();
 
 private:
     struct Entry

@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <tuple>
 
 TfrmSetup *frmSetup = nullptr;
 
@@ -25,6 +27,35 @@ namespace {
 
 const QString ShellFolders = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 const QString Section = QStringLiteral("Quorvelix");
+
+// A test's seam between the walk and each use of what it opened.
+void Used(const QString &what)
+{
+    if (InstallFolder::Seam())
+        InstallFolder::Seam()(QStringLiteral("use: ") + what);
+}
+
+// The launchers' folder, opened and checked as the install folder is; a new home may have none yet.
+// Another user who may change it could put her own command into the launcher.
+void OpenLauncherFolder(std::optional<InstallFolder::Opened> &opened, const QString &Folder)
+{
+    Used(QStringLiteral("launchers ") + Folder);
+    opened.emplace(Folder, true);
+    if (opened->result() == InstallFolder::Opened::Result::Changeable)
+        throw Exception(LauncherFolderRefused(Folder, opened->where()).toStdString());
+    if (opened->result() != InstallFolder::Opened::Result::Opened)
+        throw EFCreateError((Folder + u'/' + InstallFiles::Link).toStdString(),
+                            QString::fromLocal8Bit(std::strerror(opened->error())).toStdString());
+}
+
+// What the records will name must still lead to what was written: walked again after the files took
+// their places, before the records are written.
+void CheckStillThere(const InstallFolder::Opened &opened, const QString &refused)
+{
+    Used(QStringLiteral("check ") + opened.path());
+    if (!opened.StillThere())
+        throw Exception(refused.arg(opened.path()).toStdString());
+}
 
 } // namespace
 
@@ -65,10 +96,12 @@ void TfrmSetup::FormShow()
     // Only what Uninstall would remove counts: the program's own files and the launchers at their
     // places (also what an earlier Uninstall could not remove beside the program), and a password
     // that the secret store kept.
-    for (const char *name : {"StartMenuFile", "DesktopFile", "ProgramsFile"})
-        for (const QString &file :
-             InstalledFiles(QLatin1String(name), software.ReadString(Section, QLatin1String(name), QString())))
-            recorded |= QFileInfo(file).isFile();
+    for (const char *name : {"StartMenuFile", "DesktopFile", "ProgramsFile"}) {
+        const InstalledFiles files =
+            Installed(QLatin1String(name), software.ReadString(Section, QLatin1String(name), QString()));
+        for (const QString &file : files.names)
+            recorded |= QFileInfo(files.folder + u'/' + file).isFile();
+    }
     recorded |= software.ValueExists(Section, QStringLiteral("SecretStoreKept"));
     if (recorded)
         btnUninstall->setEnabled(true);
@@ -107,7 +140,7 @@ void TfrmSetup::btnVolgendeClick()
         StayOnSettings();
         return;
     }
-    Install(Folder, opened);
+    Install(opened);
 }
 
 // The folder as typed, made a full path; empty, after telling why, when it cannot take the install.
@@ -160,46 +193,82 @@ void TfrmSetup::StayOnSettings()
     btnVolgende->setEnabled(true);
 }
 
-void TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &Folder, int folder,
-                             const QString &FileName, StagedFiles &Files)
+QString TfrmSetup::WriteCarried(TMemoryStream &Stream, const QString &Name, const InstallFolder::Opened &folder,
+                                const QString &FileName, StagedFiles &Files)
 {
     repaint();
     Application->ProcessMessages();
     LoadRCDataToStream(Name, Stream);
     const bool program = FileName == InstallFiles::Program;
-    Files.Stage(folder, Folder, FileName, Stream.Memory(),
-                program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
+    Used(QStringLiteral("stage ") + FileName);
+    return Files.Stage(folder, FileName, Stream.Memory(), program ? InstallFiles::ProgramMode : InstallFiles::FileMode);
+}
+
+// Writes the carried files and the launchers chosen beside their places; returns the records that
+// name them, each with its digest.
+QList<QPair<QString, QString>> TfrmSetup::StageFiles(const InstallFolder::Opened &folder,
+                                                     std::optional<InstallFolder::Opened> &desktop,
+                                                     std::optional<InstallFolder::Opened> &menu, StagedFiles &files)
+{
+    TMemoryStream Stream;
+    QList<QPair<QString, QString>> records{
+        {QStringLiteral("ProgramsFile"), folder.path() + u'/' + InstallFiles::Program}};
+    records.append({QStringLiteral("ProgramsFileDigest"),
+                    WriteCarried(Stream, QStringLiteral("Quorvelix"), folder, InstallFiles::Program, files)});
+    records.append({QStringLiteral("LibraryDigest"),
+                    WriteCarried(Stream, QStringLiteral("QTintf"), folder, InstallFiles::Library, files)});
+    // The launchers show the program's icon from beside it, as a shell link shows its target's.
+    records.append({QStringLiteral("IconDigest"),
+                    WriteCarried(Stream, QStringLiteral("Icon"), folder, InstallFiles::Icon, files)});
+    for (const auto &[checked, launchers, Folder, record] :
+         {std::tuple(chkDesktop->isChecked(), &desktop, DesktopFolder, QStringLiteral("DesktopFile")),
+          std::tuple(ChkStartMenu->isChecked(), &menu, StartMenuFolder, QStringLiteral("StartMenuFile"))}) {
+        if (!checked)
+            continue;
+        OpenLauncherFolder(*launchers, Folder);
+        Used(QStringLiteral("stage ") + (*launchers)->path() + u'/' + InstallFiles::Link);
+        records.append(
+            {record + QStringLiteral("Digest"), MakeShellLink(folder, **launchers, InstallFiles::Link, files)});
+        records.append({record, (*launchers)->path() + u'/' + InstallFiles::Link});
+    }
+    return records;
 }
 
 // All or nothing: the files and launchers are written beside their places and take them together,
 // and a step that fails puts back what was there before (the records, an earlier install's files)
-// and takes away the folders that Setup made for them. A file that cannot be put back is told.
-void TfrmSetup::Install(const QString &Folder, InstallFolder::Opened &opened)
+// and takes away the folders that Setup made for them. A file that cannot be put back is told. Every
+// file goes into a folder that the walk opened, and every name recorded is the path it walked.
+void TfrmSetup::Install(InstallFolder::Opened &folder)
 {
-    const QString program = Folder + u'/' + InstallFiles::Program;
     StagedFiles files;
+    std::optional<InstallFolder::Opened> desktop, menu;
+    const auto removeMade = [&] {
+        for (std::optional<InstallFolder::Opened> *launchers : {&menu, &desktop})
+            if (*launchers)
+                (*launchers)->RemoveMade();
+        folder.RemoveMade();
+    };
     try {
-        TMemoryStream Stream;
-        WriteCarried(Stream, QStringLiteral("Quorvelix"), Folder, opened.fd(), InstallFiles::Program, files);
-        WriteCarried(Stream, QStringLiteral("QTintf"), Folder, opened.fd(), InstallFiles::Library, files);
-        // The launchers show the program's icon from beside it, as a shell link shows its target's.
-        WriteCarried(Stream, QStringLiteral("Icon"), Folder, opened.fd(), InstallFiles::Icon, files);
-        if (chkDesktop->isChecked())
-            MakeShellLink(program, DesktopFolder, InstallFiles::Link, files);
-        if (ChkStartMenu->isChecked())
-            MakeShellLink(program, StartMenuFolder, InstallFiles::Link, files);
+        const QList<QPair<QString, QString>> records = StageFiles(folder, desktop, menu, files);
+        Used(QStringLiteral("commit"));
         files.Commit();
-        WriteRecords(program);
+        CheckStillThere(folder, QStringLiteral("Cannot install into %1: it was moved or replaced meanwhile."));
+        for (const std::optional<InstallFolder::Opened> *launchers : {&desktop, &menu})
+            if (*launchers)
+                CheckStillThere(**launchers,
+                                QStringLiteral("Cannot place a launcher in %1: it was moved or replaced meanwhile."));
+        Used(QStringLiteral("records"));
+        WriteRecords(records);
     } catch (const Exception &error) {
         const QStringList failures = files.Rollback();
-        opened.RemoveMade();
+        removeMade();
         StayOnSettings();
         if (failures.isEmpty())
             throw;
         throw EStreamError(error.Message() + StagedFiles::NotPutBack(failures).toStdString());
     } catch (...) {
         files.Rollback();
-        opened.RemoveMade();
+        removeMade();
         StayOnSettings();
         throw;
     }

@@ -4,6 +4,8 @@
 
 #include "TForm.h"
 
+#include <optional>
+
 class StagedFiles;
 namespace InstallFolder {
 class Opened;
@@ -33,17 +35,28 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The files that a record (ProgramsFile, DesktopFile, StartMenuFile) stands for: the folder, the
+    // names Setup installs there, and the records of their digests; none when the record names
+    // something else.
+    struct InstalledFiles
+    {
+        QString folder;
+        QStringList names;
+        QStringList digests;
+    };
+
     QString TakeFolder();
     static QString FolderRefused(const QString &Folder, const QString &changeable);
-    void Install(const QString &Folder, InstallFolder::Opened &opened);
+    void Install(InstallFolder::Opened &folder);
+    QList<QPair<QString, QString>> StageFiles(const InstallFolder::Opened &folder,
+                                              std::optional<InstallFolder::Opened> &desktop,
+                                              std::optional<InstallFolder::Opened> &menu, StagedFiles &files);
     void StayOnSettings();
-    void WriteCarried(TMemoryStream &Stream, const QString &Name, const QString &Folder, int folder,
-                      const QString &FileName, StagedFiles &Files);
-    void WriteRecords(const QString &program);
+    QString WriteCarried(TMemoryStream &Stream, const QString &Name, const InstallFolder::Opened &folder,
+                         const QString &FileName, StagedFiles &Files);
+    void WriteRecords(const QList<QPair<QString, QString>> &records);
     void Uninstall();
-    // The files that Setup installed and that the record (ProgramsFile, DesktopFile, StartMenuFile)
-    // stands for: none when the record names something else.
-    static QStringList InstalledFiles(const QString &record, const QString &value);
+    static InstalledFiles Installed(const QString &record, const QString &value);
 };
 
 extern TfrmSetup *frmSetup;

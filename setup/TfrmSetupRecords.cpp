@@ -2,7 +2,6 @@
 #include "TfrmSetup.h"
 
 #include "Exceptions.h"
-#include "Install.h"
 #include "Registry.h"
 
 #include <QFile>
@@ -36,13 +35,8 @@ QString StoreReason()
 } // namespace
 
 // The values as they were are put back when one cannot be written.
-void TfrmSetup::WriteRecords(const QString &program)
+void TfrmSetup::WriteRecords(const QList<QPair<QString, QString>> &records)
 {
-    QList<QPair<QString, QString>> records{{QStringLiteral("ProgramsFile"), program}};
-    if (chkDesktop->isChecked())
-        records.append({QStringLiteral("DesktopFile"), DesktopFolder + u'/' + InstallFiles::Link});
-    if (ChkStartMenu->isChecked())
-        records.append({QStringLiteral("StartMenuFile"), StartMenuFolder + u'/' + InstallFiles::Link});
     TRegIniFile software(QStringLiteral("Software"));
     QList<QPair<QString, std::optional<QString>>> before;
     try {

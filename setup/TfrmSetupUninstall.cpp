@@ -5,8 +5,10 @@
 #include "Dialogs.h"
 #include "FileTypes.h"
 #include "Install.h"
+#include "InstallFolder.h"
 #include "Registry.h"
 #include "SecretStore.h"
+#include "StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,20 +29,56 @@ const QString PasswordKept = QStringLiteral("SecretStoreKept");
 const QStringList Records{QStringLiteral("StartMenuFile"), QStringLiteral("DesktopFile"),
                           QStringLiteral("ProgramsFile")};
 
-// Removes the file when there is one, a link itself and never what it points to; what cannot be
-// removed is added to `failures` with the system's reason.
-bool Remove(const QString &path, QStringList &failures)
+QString Reason(int error)
 {
-    const QByteArray name = QFile::encodeName(path);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Removes `name` from the opened folder when it is the file that Setup wrote there: a regular file of
+// the recorded size and digest. Anything else stays and is added to `left`; a file that cannot be
+// removed is added to `failures` with the system's reason.
+void RemoveInstalled(const InstallFolder::Opened &folder, const QString &name, const QString &digest,
+                     QStringList &failures, QStringList &left)
+{
+    const QString path = folder.path() + u'/' + name;
+    const QByteArray file = QFile::encodeName(name);
     struct stat info
     {
     };
-    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-        return true;
-    if (::unlink(name.constData()) == 0)
-        return true;
-    failures << QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    if (::fstatat(folder.fd(), file.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            failures << QStringLiteral("%1: %2").arg(path, Reason(errno));
+        return;
+    }
+    if (digest.isEmpty()) {
+        left << QStringLiteral("%1: an earlier Setup recorded no size and digest of it").arg(path);
+        return;
+    }
+    QByteArray bytes;
+    const int fd = S_ISREG(info.st_mode)
+                       ? ::openat(folder.fd(), file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (fd >= 0) {
+        QFile read;
+        if (read.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            bytes = read.readAll();
+        else
+            ::close(fd);
+    }
+    if (fd < 0 || StagedFiles::Digest(bytes) != digest) {
+        left << QStringLiteral("%1: not the file that Setup installed").arg(path);
+        return;
+    }
+    if (::unlinkat(folder.fd(), file.constData(), 0) != 0)
+        failures << QStringLiteral("%1: %2").arg(path, Reason(errno));
+}
+
+// Removes the install folder when nothing else is left in it, by its parent's descriptor.
+void RemoveFolder(const QString &folder)
+{
+    const InstallFolder::Opened parent(QFileInfo(folder).path(), false);
+    if (parent.result() == InstallFolder::Opened::Result::Opened)
+        ::unlinkat(parent.fd(), QFile::encodeName(QFileInfo(folder).fileName()).constData(), AT_REMOVEDIR);
 }
 
 // A settings file that the removal left empty goes too.
@@ -90,44 +129,64 @@ void TfrmSetup::btnUninstallClick()
     close();
 }
 
-QStringList TfrmSetup::InstalledFiles(const QString &record, const QString &value)
+TfrmSetup::InstalledFiles TfrmSetup::Installed(const QString &record, const QString &value)
 {
     if (value.isEmpty())
         return {};
     if (record == QLatin1String("DesktopFile"))
-        return {DesktopFolder + u'/' + InstallFiles::Link};
+        return {DesktopFolder, {InstallFiles::Link}, {QStringLiteral("DesktopFileDigest")}};
     if (record == QLatin1String("StartMenuFile"))
-        return {StartMenuFolder + u'/' + InstallFiles::Link};
-    const QFileInfo program(value);
+        return {StartMenuFolder, {InstallFiles::Link}, {QStringLiteral("StartMenuFileDigest")}};
+    const QFileInfo program(QDir::cleanPath(value));
     if (record != QLatin1String("ProgramsFile") || program.fileName() != InstallFiles::Program || !program.isAbsolute())
         return {};
-    const QString Dir = program.path();
-    return {value, Dir + u'/' + InstallFiles::Library, Dir + u'/' + InstallFiles::Icon};
+    return {program.path(),
+            {InstallFiles::Program, InstallFiles::Library, InstallFiles::Icon},
+            {QStringLiteral("ProgramsFileDigest"), QStringLiteral("LibraryDigest"), QStringLiteral("IconDigest")}};
 }
 
 // What cannot be removed is told, file by file with its reason, and its record stays, so that a
-// later Uninstall can try again. Only what Setup installs is removed: the program's own files in the
-// recorded folder and the launchers at their own places, never another file that a record names
-// (the records are the user's, but a file of hers is not the program's).
+// later Uninstall can try again. Only what Setup installed is removed: the program's own files in the
+// recorded folder and the launchers at their own places, each only when it is the very file that
+// Setup wrote (its size and digest recorded), in a folder walked and checked as the install checks
+// it. Anything else that carries their names (a file of the user's, a link, a file that an earlier
+// Setup wrote without a digest) stays and is named, and no record of it, as it never will be removed.
 void TfrmSetup::Uninstall()
 {
     TRegIniFile software(QStringLiteral("Software"));
     QMap<QString, QString> kept;
-    QStringList failures;
+    QStringList failures, left;
     const QString recorded = software.ReadString(Section, QStringLiteral("ProgramsFile"), QString());
-    const QString program = InstalledFiles(QStringLiteral("ProgramsFile"), recorded).value(0);
+    const InstalledFiles installed = Installed(QStringLiteral("ProgramsFile"), recorded);
+    const QString program = installed.names.isEmpty() ? QString() : installed.folder + u'/' + InstallFiles::Program;
     // The program names itself by its real path in what it publishes.
     const QString published = QFileInfo(program).isFile() ? QFileInfo(program).canonicalFilePath() : program;
     for (const QString &record : Records) {
         const QString value = software.ReadString(Section, record, QString());
-        const QStringList files = InstalledFiles(record, value);
-        bool gone = true;
-        for (const QString &file : files)
-            gone = Remove(file, failures) && gone;
-        if (record == QLatin1String("ProgramsFile") && !files.isEmpty())
-            QDir().rmdir(QFileInfo(program).path());
-        if (!gone)
-            kept[record] = value;
+        const InstalledFiles files = Installed(record, value);
+        if (files.names.isEmpty())
+            continue;
+        const InstallFolder::Opened folder(files.folder, false);
+        const qsizetype before = failures.size();
+        if (folder.result() == InstallFolder::Opened::Result::Changeable) {
+            for (const QString &name : files.names)
+                failures << QStringLiteral("%1/%2: the folder %3 can be changed by other users")
+                                .arg(files.folder, name, folder.where());
+        } else if (folder.result() == InstallFolder::Opened::Result::Failed && folder.error() != ENOENT) {
+            failures << QStringLiteral("%1: %2").arg(files.folder, Reason(folder.error()));
+        } else if (folder.result() == InstallFolder::Opened::Result::Opened) {
+            for (qsizetype i = 0; i < files.names.size(); ++i)
+                RemoveInstalled(folder, files.names[i], software.ReadString(Section, files.digests[i], QString()),
+                                failures, left);
+            if (record == QLatin1String("ProgramsFile"))
+                RemoveFolder(folder.path());
+        }
+        if (failures.size() == before)
+            continue;
+        kept[record] = value;
+        for (const QString &digest : files.digests)
+            if (software.ValueExists(Section, digest))
+                kept[digest] = software.ReadString(Section, digest, QString());
     }
     software.EraseSection(Section);
     for (auto record = kept.cbegin(); record != kept.cend(); ++record)
@@ -146,6 +205,7 @@ void TfrmSetup::Uninstall()
     const QString password =
         QStringLiteral("The POP3 password stays in the desktop's secret store (Quorvelix, InPassword): the store "
                        "was not unlocked or refused to remove it.");
+    failures += left;
     if (!failures.isEmpty() || passwordKept) {
         QStringList told;
         if (!failures.isEmpty())

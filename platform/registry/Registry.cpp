@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -71,12 +72,18 @@ std::unique_ptr<QSettings> Open(HKEY root)
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
-// Writes what changed, the new file (and its lock) made 0600 whatever the umask.
+// Writes what changed, the file 0600 whatever the umask: it is made so before Qt writes it, Qt's new
+// file takes the mode of the one it replaces, and the mode is set again after. No umask of the whole
+// process is changed, which a file made by another thread meanwhile would take.
 void Sync(QSettings &settings)
 {
-    const mode_t before = ::umask(077);
+    const QByteArray file = QFile::encodeName(settings.fileName());
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     settings.sync();
-    ::umask(before);
     KeepPrivate(settings.fileName());
 }
 

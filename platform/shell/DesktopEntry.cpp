@@ -1,5 +1,7 @@
 #include "DesktopEntry.h"
 
+#include "FixedModes.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -159,7 +161,8 @@ QByteArray Text(const Keys &keys)
 bool Write(const QString &path, const Keys &keys, QString *error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    // A launcher's command runs as the user: 0644 whatever the umask.
+    if (file.open(QIODevice::WriteOnly) && FixedModes::SetMode(file, 0644)) {
         const QByteArray text = Text(keys);
         if (file.write(text) == text.size() && file.commit())
             return true;

@@ -2,6 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "Exceptions.h"
+#include "FixedModes.h"
 #include "MimeAppsList.h"
 #include "Registry.h"
 
@@ -40,15 +41,21 @@ QString DataHome()
     throw EInOutError(QStringLiteral("Cannot publish the file types: %1: %2").arg(path, error).toStdString());
 }
 
-// Writes the file when its content differs; true when it did.
+// Writes the file when its content differs; true when it did. Its folders get 0755 and the file 0644,
+// whatever the umask: a handler that others could rewrite would run their command.
 bool Update(const QString &path, const QByteArray &content)
 {
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content) {
+        // Written so by an earlier start under an open umask: others keep reading it, no longer writing.
+        if (current.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            FixedModes::SetMode(current, 0644);
         return false;
-    QDir().mkpath(QFileInfo(path).path());
+    }
+    FixedModes::MakeFolders(QFileInfo(path).path(), 0755);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !FixedModes::SetMode(file, 0644) || file.write(content) != content.size() ||
+        !file.commit())
         Fail(path, file.errorString());
     return true;
 }
@@ -194,6 +201,7 @@ void Refresh(const QString &tool, const QString &folder)
     if (program.isEmpty())
         return;
     QProcess process;
+    FixedModes::RunWithPlainUmask(process);
     process.start(program, {folder});
     if (!process.waitForFinished(30000))
         process.kill(), process.waitForFinished(1000);

@@ -1,6 +1,9 @@
 #include "MimeAppsList.h"
 
+#include "FixedModes.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -141,7 +144,10 @@ bool MimeAppsList::Save(QString *error)
     }
     QSaveFile file(path_);
     const QByteArray text = (lines_.join(u'\n') + u'\n').toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+    // Its defaults choose what runs on a double click: nobody else may change them, whatever the umask.
+    const mode_t mode = FixedModes::PublishedMode(path_);
+    if (FixedModes::MakeFolders(QFileInfo(path_).path(), 0755) && file.open(QIODevice::WriteOnly) &&
+        FixedModes::SetMode(file, mode) && file.write(text) == text.size() && file.commit()) {
         changed_ = false;
         return true;
     }

@@ -12,6 +12,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <new>
 
@@ -26,14 +28,21 @@ const char *const CloseUndecidedProperty = "closeUndecided";
 // QT_PLUGIN_PATH says. This runs before the application object is made, which loads the platform
 // and its theme: Qt then keeps the list set here, less every folder that it held before it was set,
 // so the program's own folder is made one of those first (through QT_PLUGIN_PATH, restored at once).
+// Qt splits that variable at every colon, so the folder goes in under a name without one: its
+// descriptor's entry in /proc, which Qt resolves to the folder's real path, whatever that holds.
 int &SystemPluginsOnly(int &argc)
 {
-    const QString own = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    const QByteArray own =
+        QFile::encodeName(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path());
+    const int folder = ::open(own.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const bool hadPath = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
     const QByteArray path = qgetenv("QT_PLUGIN_PATH");
-    qputenv("QT_PLUGIN_PATH", QFile::encodeName(own) + (hadPath ? ':' + path : QByteArray()));
+    const QByteArray alias = folder >= 0 ? "/proc/self/fd/" + QByteArray::number(folder) : own;
+    qputenv("QT_PLUGIN_PATH", alias + (hadPath ? ':' + path : QByteArray()));
     QCoreApplication::libraryPaths();
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    if (folder >= 0)
+        ::close(folder);
     if (hadPath)
         qputenv("QT_PLUGIN_PATH", path);
     else

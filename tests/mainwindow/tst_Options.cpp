@@ -278,6 +278,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(config + "/ubuntu-mimeapps.list"));
     }
 
+    // What an earlier start published under an open umask is closed to others at the next start, even
+    // when its content stays as it was.
+    void publishedFilesOthersCouldWriteAreClosed()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QStringList files{data + "/applications/" + FileTypes::Handler("crpfile"),
+                                data + "/applications/" + FileTypes::Handler("xfile"),
+                                data + "/mime/packages/quorvelix.xml",
+                                data + "/icons/hicolor/scalable/apps/quorvelix.svg"};
+        for (const QString &file : files)
+            QVERIFY2(QFile::setPermissions(file, QFile::Permissions(0x6666)), qPrintable(file));
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        for (const QString &file : files)
+            QCOMPARE(QFileInfo(file).permissions() & ~QFile::Permissions(0x6644), QFile::Permissions());
+    }
+
     // A key that holds a path or a line break, or a type that is not the program's, is left alone.
     void foreignTypeKeysAreSkipped()
     {

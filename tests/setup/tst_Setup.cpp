@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "FileTypes.h"
 #include "Install.h"
+#include "InstallFolder.h"
 #include "Registry.h"
 #include "SecretStore.h"
 #include "StagedFiles.h"
@@ -16,11 +17,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -216,6 +219,26 @@ QStringList HomeFiles(const QString &folder)
     for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
         files << info.fileName();
     return files;
+}
+
+// A folder of another user's (uid 4242) that all may write, made by root.
+bool MakeHerFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkdir(path) && ::chmod(name.constData(), 0777) == 0 && ::chown(name.constData(), 4242, 4242) == 0;
+}
+
+// Root swaps `path` (moved aside to path.orig) for her folder, her link to `hers`, or root's link to it.
+void SwapForHers(const QString &path, const QString &kind, const QString &hers)
+{
+    QFile::rename(path, path + ".orig");
+    if (kind == QLatin1String("her folder")) {
+        MakeHerFolder(path);
+        return;
+    }
+    QFile::link(hers, path);
+    if (kind == QLatin1String("her link"))
+        ::lchown(QFile::encodeName(path).constData(), 4242, 4242);
 }
 
 } // namespace
@@ -1172,6 +1195,122 @@ private slots:
         frmSetup->close();
     }
 
+    // Root installs into /opt/<row>/app/Quorvelix in a shared /opt (sticky, writable by all); at one
+    // step of the walk, after the folder above was checked, the folder about to be opened is swapped
+    // for her link, root's link to her folder, or her folder: refused, naming what was swapped, and
+    // nothing of the program in her folder.
+    void folderSwappedDuringTheWalk_data()
+    {
+        QTest::addColumn<int>("depth"); // the folder swapped: 1 /opt/<row>, 2 its app, 3 the install folder
+        QTest::addColumn<QString>("kind");
+        for (int depth = 1; depth <= 3; ++depth)
+            for (const char *kind : {"her link", "root's link to her folder", "her folder"})
+                QTest::addRow("step %d, %s", depth, kind) << depth << QString(kind);
+    }
+    void folderSwappedDuringTheWalk()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QFETCH(int, depth);
+        QFETCH(QString, kind);
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        static int row = 0;
+        const QString top = QString("/opt/walk%1").arg(++row);
+        const QString typed = top + "/app/Quorvelix";
+        const QString hers = top + "-hers";
+        QVERIFY(QDir().mkpath(top + "/app"));
+        QVERIFY(MakeHerFolder(hers));
+        const QString swapped = QStringList{top, top + "/app", typed}[depth - 1];
+        bool done = false;
+        const auto swap = [&, swapped, kind, hers](const QString &step) {
+            if (done || step != swapped)
+                return;
+            done = true;
+            SwapForHers(swapped, kind, hers);
+        };
+        ShowSetup();
+        Settings(typed, true, true);
+        // Armed while the folder question is up: after the check by path, before the walk.
+        MessageDlg::setNextAnswer(mrOk, [&] { InstallFolder::Seam() = swap; });
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        InstallFolder::Seam() = nullptr;
+        QVERIFY(done);
+        const QString which = swapped == typed ? QString("it") : "the folder " + swapped;
+        QCOMPARE(MessageDlg::lastText(),
+                 "Cannot install into " + typed + ": " + which + " can be changed by other users.");
+        QCOMPARE(Entries(hers), QStringList());
+        if (kind == QLatin1String("her folder"))
+            QCOMPARE(Entries(swapped), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()) && !QFileInfo::exists(MenuLink()));
+        frmSetup->close();
+    }
+
+    // Between the walk and each use of the folder it opened, the install folder is swapped for her
+    // link or her folder: every file goes into the folder that was checked, never into hers, and what
+    // the launchers and records would name is walked again before they are kept.
+    void folderSwappedBeforeEachUse_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("kind");
+        const QList<QPair<QString, QString>> uses{{"stage quorvelix", "stage quorvelix"},
+                                                  {"stage libqtintf.so", "stage libqtintf.so"},
+                                                  {"stage quorvelix.svg", "stage quorvelix.svg"},
+                                                  {"open the desktop's folder", "launchers"},
+                                                  {"stage the desktop launcher", "stage " + DesktopLink()},
+                                                  {"commit", "commit"},
+                                                  {"walk again", "check"},
+                                                  {"records", "records"}};
+        for (const auto &[tag, use] : uses)
+            for (const char *kind : {"her link", "her folder"})
+                QTest::addRow("%s, %s", qPrintable(tag), kind) << use << QString(kind);
+    }
+    void folderSwappedBeforeEachUse()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVELIX_PRIVATE_OPT"))
+            QSKIP("run by proposed-folder.sh, where /opt is a tmpfs of the test's own");
+        QFETCH(QString, use);
+        QFETCH(QString, kind);
+        QCOMPARE(::chmod("/opt", 01777), 0);
+        static int row = 0;
+        const QString folder = QString("/opt/use%1/Quorvelix").arg(++row);
+        const QString checked = folder + ".orig";
+        const QString hers = QString("/opt/use%1-hers").arg(row);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(MakeHerFolder(hers));
+        bool done = false;
+        InstallFolder::Seam() = [&](const QString &step) {
+            if (done || !step.startsWith("use: " + use))
+                return;
+            done = true;
+            SwapForHers(folder, kind, hers);
+        };
+        ShowSetup();
+        Settings(folder, true, false);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        InstallFolder::Seam() = nullptr;
+        QVERIFY(done);
+        QCOMPARE(Entries(hers), QStringList());
+        if (kind == QLatin1String("her folder"))
+            QCOMPARE(Entries(folder), QStringList());
+        // Only once the records are being written is it too late to tell: the files are where they
+        // were checked.
+        const bool completed = use == QLatin1String("records");
+        if (completed) {
+            QCOMPARE(MessageDlg::lastText(), QString("Installation completed."));
+            QCOMPARE(Entries(checked), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+            QCOMPARE(Read(checked + "/quorvelix"), Read(QUORVELIX_PROGRAM));
+            return;
+        }
+        QCOMPARE(MessageDlg::lastText(), "Cannot install into " + folder + ": it was moved or replaced meanwhile.");
+        QCOMPARE(Entries(checked), QStringList());
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!QFileInfo::exists(DesktopLink()));
+        frmSetup->close();
+    }
+
     // Desktops built on GLib cannot start a program from such a folder.
     void percentInTheFolderIsRefused()
     {
@@ -1189,8 +1328,8 @@ private slots:
         frmSetup->close();
     }
 
-    // A link in the install folder is replaced by the new file, and Uninstall removes a link
-    // itself: what it points to stays as it was.
+    // A link in the install folder is replaced by the new file; a link found there at Uninstall is
+    // not what Setup wrote: it stays, named, and so does what it points to.
     void linksInTheFolderAreReplacedNeverFollowed()
     {
         const QString folder = Folder("linked");
@@ -1211,8 +1350,14 @@ private slots:
         QVERIFY(QFile::remove(folder + "/quorvelix.svg"));
         QVERIFY(QFile::link(target, folder + "/quorvelix.svg"));
         FreshStart();
-        Uninstall(mrYes);
-        QVERIFY(!QFileInfo::exists(folder));
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), "Quorvelix could not be removed completely; these files stay:\n" + folder +
+                                             "/quorvelix.svg: not the file that Setup installed");
+        QCOMPARE(Entries(folder), QStringList{"quorvelix.svg"});
+        QVERIFY(IsLink(folder + "/quorvelix.svg"));
         QCOMPARE(Read(target), QByteArray("root only"));
     }
 
@@ -1342,6 +1487,204 @@ private slots:
         QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
         QCOMPARE(MessageDlg::lastText(), QString("Quorvelix removed.. ;-("));
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A kernel or file system without renameat2's flags: the old file is set aside under a name that
+    // nothing holds (one that a crash left is passed over and kept), and the re-install completes.
+    void renameFallbacksReplace_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("leftover");
+        QTest::newRow("renameat2 missing (ENOSYS)") << ENOSYS << false;
+        QTest::newRow("flags refused (EINVAL), a crash's file in the way") << EINVAL << true;
+    }
+    void renameFallbacksReplace()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, leftover);
+        const QString folder = Folder(QString("fallback-%1").arg(error));
+        Install(folder, true, false);
+        for (const char *file : {"quorvelix", "libqtintf.so", "quorvelix.svg"})
+            QVERIFY(!Write(folder + '/' + file, "an older file").isEmpty());
+        const QString crashed = QString("%1/.libqtintf.so.old-%2-0").arg(folder).arg(::getpid());
+        if (leftover)
+            QVERIFY(!Write(crashed, "left by a crash").isEmpty());
+        StagedFiles::Renameat2() = [error](int, const char *, int, const char *, unsigned) {
+            errno = error;
+            return -1;
+        };
+        FreshStart();
+        Install(folder, true, false);
+        StagedFiles::Renameat2() = ::renameat2;
+        QCOMPARE(Read(folder + "/quorvelix"), Read(QUORVELIX_PROGRAM));
+        QCOMPARE(Read(folder + "/libqtintf.so"), Read(QUORVELIX_LIBRARY));
+        QCOMPARE(Read(folder + "/quorvelix.svg"), Read(QUORVELIX_ICON));
+        QStringList expected{"libqtintf.so", "quorvelix", "quorvelix.svg"};
+        if (leftover) {
+            QCOMPARE(Read(crashed), QByteArray("left by a crash"));
+            expected.prepend(QFileInfo(crashed).fileName());
+        }
+        QCOMPARE(Entries(folder), expected);
+    }
+
+    // A failed install takes away the launchers' folders that it made, as it does the install folder.
+    void failedInstallTakesAwayTheDesktopItMade()
+    {
+        const QString desktop = QFileInfo(DesktopLink()).path();
+        const QString applications = QFileInfo(MenuLink()).path();
+        QVERIFY(QDir(desktop).removeRecursively());
+        QVERIFY(QDir(applications).removeRecursively());
+        QVERIFY(!Write(applications, "a plain file where the menu's folder goes").isEmpty());
+        const QString folder = Folder("no-menu");
+        ShowSetup();
+        Settings(folder, true, true);
+        MessageDlg::setNextAnswer(mrOk);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        QVERIFY(QFile::remove(applications));
+        QVERIFY(QDir().mkpath(applications));
+        QCOMPARE(told, "Cannot create file " + MenuLink() + ": " + Reason(ENOTDIR));
+        QVERIFY(!QFileInfo::exists(desktop));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(QDir().mkpath(desktop));
+        frmSetup->close();
+    }
+
+    // The desktop's folder became a link to a folder that others may write, holding a launcher of
+    // hers: Uninstall leaves it and says why, and removes the rest.
+    void uninstallThroughADesktopThatBecameALink()
+    {
+        const QString desktop = QFileInfo(DesktopLink()).path();
+        const QString hers = Folder("her-desktop");
+        Install(Folder("desktop-link"), true, true);
+        QVERIFY(QDir(desktop).removeRecursively());
+        const QString herLauncher = Write(hers + "/Quorvelix.desktop", "[Desktop Entry]\nExec=hers\n");
+        QCOMPARE(::chmod(QFile::encodeName(hers).constData(), 0777), 0);
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(hers).constData(), 4242, 4242), 0);
+        QVERIFY(QFile::link(hers, desktop));
+        FreshStart();
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        QVERIFY(QFile::remove(desktop));
+        QVERIFY(QDir().mkpath(desktop));
+        QCOMPARE(told, "Quorvelix could not be removed completely; these files stay:\n" + DesktopLink() +
+                           ": the folder " + desktop + " can be changed by other users");
+        QCOMPARE(Read(herLauncher), QByteArray("[Desktop Entry]\nExec=hers\n"));
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        QVERIFY(!QFileInfo::exists(Folder("desktop-link")));
+        // Tried again by the next Uninstall.
+        QCOMPARE(Record("DesktopFile"), DesktopLink());
+    }
+
+    // ProgramsFile names another folder with files of the program's names (the user's own): only the
+    // files that Setup wrote go, whichever way the path leads there; the others stay and are named.
+    void uninstallRemovesOnlyTheFilesSetupWrote_data()
+    {
+        QTest::addColumn<QString>("recorded"); // from the home folder
+        QTest::newRow("another folder") << "/docs/quorvelix";
+        QTest::newRow("through ..") << "/Quorvelix/../docs/quorvelix";
+        QTest::newRow("through a link") << "/doclink/quorvelix";
+    }
+    void uninstallRemovesOnlyTheFilesSetupWrote()
+    {
+        QFETCH(QString, recorded);
+        const QString home = QDir::homePath();
+        const QString installed = home + "/Quorvelix";
+        Install(installed, false, true);
+        const QStringList names{"libqtintf.so", "quorvelix", "quorvelix.svg"};
+        for (const QString &name : names)
+            QVERIFY(!Write(home + "/docs/" + name, "the user's own " + name.toUtf8()).isEmpty());
+        QVERIFY(QFile::link(home + "/docs", home + "/doclink"));
+        TRegIniFile("Software").WriteString(Section, "ProgramsFile", home + recorded);
+        FreshStart();
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        const QString told = MessageDlg::lastText();
+        QStringList stay;
+        for (const QString &name : names)
+            stay << home + "/docs/" + name + ": not the file that Setup installed";
+        std::sort(stay.begin(), stay.end());
+        const QString first = "Quorvelix could not be removed completely; these files stay:\n";
+        QVERIFY2(told.startsWith(first), qPrintable(told));
+        QStringList named = told.mid(first.size()).split('\n');
+        std::sort(named.begin(), named.end());
+        QCOMPARE(named, stay);
+        for (const QString &name : names)
+            QCOMPARE(Read(home + "/docs/" + name), "the user's own " + name.toUtf8());
+        QVERIFY(!QFileInfo::exists(MenuLink()));
+        QFile::remove(home + "/doclink");
+        QDir(home + "/docs").removeRecursively();
+        QDir(installed).removeRecursively();
+    }
+
+    // An install that an earlier Setup made kept no digests: its files are left and named, as they
+    // cannot be told from files of the user's that carry the same names; the rest goes.
+    void uninstallOfAnEarlierInstallLeavesItsFiles()
+    {
+        const QString folder = Folder("earlier");
+        Install(folder, false, true);
+        TRegIniFile software("Software");
+        for (const char *digest : {"ProgramsFileDigest", "LibraryDigest", "IconDigest", "StartMenuFileDigest"}) {
+            QVERIFY(software.ValueExists(Section, digest));
+            software.DeleteKey(Section, digest);
+        }
+        FreshStart();
+        ShowSetup();
+        MessageDlg::setNextAnswer(mrYes);
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QStringList left;
+        for (const QString &file :
+             {MenuLink(), folder + "/quorvelix", folder + "/libqtintf.so", folder + "/quorvelix.svg"})
+            left << file + ": an earlier Setup recorded no size and digest of it";
+        QCOMPARE(MessageDlg::lastText(),
+                 "Quorvelix could not be removed completely; these files stay:\n" + left.join('\n'));
+        QCOMPARE(HomeFiles(folder), QStringList({"libqtintf.so", "quorvelix", "quorvelix.svg"}));
+        QVERIFY(QFileInfo::exists(MenuLink()));
+        // Nothing more that a later Uninstall could do: no record stays.
+        TRegistry registry;
+        QVERIFY(!registry.KeyExists("\\Software\\Quorvelix"));
+        QFile::remove(MenuLink());
+    }
+
+    // Under umask 000 an install and the program's first start leave nothing in the settings or the
+    // data home that another user could change (a handler's Exec line she rewrote would run at the
+    // user's next double click).
+    void nothingPublishedIsWritableByOthers()
+    {
+        const QTemporaryDir fresh;
+        const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME"), data = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(fresh.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.path() + "/.config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fresh.path() + "/.local/share"));
+        const mode_t before = ::umask(0);
+        Install(Folder("umask-published"));
+        StartFromLauncher(MenuLink());
+        ::umask(before);
+        QStringList open;
+        for (const char *top : {"/.config", "/.local/share"}) {
+            QDirIterator it(fresh.path() + top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!IsLink(path) && (Mode(path) & 022))
+                    open << QString("%1 %2").arg(Mode(path), 4, 8, QChar('0')).arg(path);
+            }
+        }
+        FreshStart();
+        Uninstall(mrYes);
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+        QVERIFY2(open.isEmpty(), qPrintable("writable by others:\n" + open.join('\n')));
     }
 
     // Last: the keyring stays locked. Its unlock prompt, which nobody answers here, is dismissed, and
