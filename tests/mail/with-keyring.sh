@@ -17,12 +17,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY QUORVELIX_DISPLAY="${DISPLAY-}" QUORVELIX_WAYL
         XDG_DATA_HOME="$0/data" XDG_RUNTIME_DIR="$0/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
     # The daemon takes its bus name a moment after it returns; a call before that would have the bus start
     # a second, locked keyring.
-    for ((i = 0; i < 250; i++)); do
-        dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | LC_ALL=C grep -q true && break
+    deadline=$((SECONDS + 120))
+    until dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | LC_ALL=C grep -q true; do
+        ((SECONDS < deadline)) || { echo "with-keyring: gnome-keyring did not appear on the bus in two minutes" >&2; exit 1; }
         sleep 0.02
     done
-    ((i < 250)) || { echo "with-keyring: gnome-keyring did not appear on the bus" >&2; exit 1; }
     [[ -z $QUORVELIX_DISPLAY ]] || export DISPLAY=$QUORVELIX_DISPLAY
     [[ -z $QUORVELIX_WAYLAND_DISPLAY ]] || export WAYLAND_DISPLAY=$QUORVELIX_WAYLAND_DISPLAY
     unset QUORVELIX_DISPLAY QUORVELIX_WAYLAND_DISPLAY

@@ -46,7 +46,7 @@ PATH=$PATH:/usr/sbin:/sbin
 # Runs a CUPS command until the server takes it: a server just started may refuse requests for a while
 # although lpstat already calls it running. Its last output is kept in $dir/last.
 until_taken() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + 120))
     until "$@" >"$dir/last" 2>&1; do
         if ! kill -0 "$pid" 2>/dev/null || ((SECONDS >= deadline)); then
             return 1

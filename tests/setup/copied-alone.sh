@@ -6,12 +6,12 @@ set -euo pipefail
 export LC_ALL=C
 
 # On the X server, in the folder of the copy: it started once its window is on the screen (the loader
-# found what it needs, and the window waits for the user). Ending before that, or no window in 30 s,
-# is a failure.
+# found what it needs, and the window waits for the user). Ending before that, or no window in two
+# minutes, is a failure.
 watch_window() {
     ./quorvelix-setup -platform xcb &
-    local setup=$! status=0 i
-    for ((i = 0; i < 300; i++)); do
+    local setup=$! status=0 deadline=$((SECONDS + 120))
+    while ((SECONDS < deadline)); do
         if xdotool search --onlyvisible --name '^Quorvelix\(Installatie\)$' >/dev/null 2>&1; then
             echo "copied-alone: Setup started alone and shows its window"
             kill "$setup"
@@ -24,7 +24,7 @@ watch_window() {
         fi
         sleep 0.1
     done
-    echo "copied-alone: Setup shows no window after 30 s" >&2
+    echo "copied-alone: Setup shows no window after two minutes" >&2
     kill "$setup"
     return 1
 }

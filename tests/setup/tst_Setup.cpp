@@ -185,7 +185,7 @@ void StartProgram(const QString &link, QProcess &program)
         return list.contains(FileTypes::Handler("crpfile").toUtf8()) &&
                list.contains(FileTypes::Handler("xfile").toUtf8());
     };
-    QTRY_VERIFY_WITH_TIMEOUT(published() || program.state() == QProcess::NotRunning, 30000);
+    QTRY_VERIFY(published() || program.state() == QProcess::NotRunning);
     QVERIFY2(program.state() == QProcess::Running, "the installed program ended at its start");
     QCOMPARE(DesktopEntry::SplitExecLine(DesktopEntry::Read(handler, "Exec")).value(0),
              QFileInfo(command.first()).canonicalFilePath());
@@ -788,7 +788,7 @@ private slots:
         QTest::mouseClick(frmSetup->Image2, Qt::LeftButton);
         // Showing does not restart the timer that runs from Setup's start.
         QVERIFY(frmVoorbeeld->CloseTimer->remainingTime() <= left);
-        QTRY_VERIFY_WITH_TIMEOUT(!frmVoorbeeld->isVisible(), 6000);
+        QTRY_VERIFY(!frmVoorbeeld->isVisible());
         QVERIFY(frmVoorbeeld->CloseTimer->isActive());
     }
 
