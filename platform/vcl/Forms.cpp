@@ -235,6 +235,19 @@ void CentreOn(QWidget *window, const QWidget *on)
     window->move(on->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
+void SetStaysOnTop(QWidget *window, bool onTop)
+{
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown)
+        window->show();
+    // Qt hides the window and gives it a new one of the desktop's. While the desktop's focus stays on
+    // it, Qt's window keeps the focus and nothing tells the widgets, which counted no window active
+    // after the hide: no shortcut matched in the window (Del, Ctrl+T) until another one had the focus.
+    if (shown && QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
+}
+
 QString ParamStr(int index)
 {
     if (!Application || index < 0 || index >= Application->Params.size())
