@@ -135,7 +135,8 @@ QByteArray TNMPOP3::Retrieve(const QByteArray &command)
     RequireConnection();
     QString reply;
     if (!Command(command, &reply))
-        throw ESockError(ESockError::Kind::MessageRefused, QStringLiteral("The server refused: %1").arg(reply));
+        throw ESockError(ESockError::Kind::MessageRefused,
+                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
     return connection_->ReadDotBlock(MaxMessageSize);
 }
 
@@ -208,7 +209,8 @@ void TNMPOP3::DeleteMailMessage(int MailNumber)
         return;
     if (OnFailure)
         OnFailure();
-    throw ESockError(ESockError::Kind::MessageRefused, QStringLiteral("The server refused: %1").arg(reply));
+    throw ESockError(ESockError::Kind::MessageRefused,
+                     QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
 }
 
 // QUIT makes the deletions take effect; a server that does not answer it with +OK fails the
@@ -231,7 +233,8 @@ void TNMPOP3::Disconnect()
     if (OnDisconnect)
         OnDisconnect();
     if (!quitAccepted)
-        throw ESockError(ESockError::Kind::BadReply, QStringLiteral("The server did not accept QUIT: %1").arg(reply));
+        throw ESockError(ESockError::Kind::BadReply,
+                         QStringLiteral("The server did not accept QUIT: %1").arg(MailCommands::Shown(reply)));
 }
 
 void TNMPOP3::Abort()

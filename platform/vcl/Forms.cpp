@@ -170,6 +170,8 @@ void TApplication::HandleException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::bad_alloc &) {
         message = QStringLiteral("Out of memory");
+    } catch (const Exception &e) {
+        message = QString::fromStdString(e.Message());
     } catch (const std::exception &e) {
         message = QString::fromStdString(e.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "EventWait.h"
 #include "FileDialogs.h"
+#include "GreetingServer.h"
 #include "GuiTestMain.h"
 #include "MailServers.h"
 #include "MailSettings.h"
@@ -543,6 +544,20 @@ private slots:
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QVERIFY(Mail->btnVerzenden->isEnabled() && Mail->btnBijlagen->isEnabled() && Mail->pnlHeader->isEnabled());
         QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
+    }
+
+    // A refusal shows the server's words whole: a NUL does not end them, and its control bytes are "?".
+    void refusalIsShownWhole()
+    {
+        GreetingServer server(QByteArrayLiteral("421 busy\0hidden\x1b[31m red\a tail"));
+        frmMemo->Memo->SetText("kept");
+        ShowSendWindow();
+        Fill("nina@localhost");
+        Mail->NMSMTP->Port = server.Port();
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        QCOMPARE(MessageDlg::lastText(), QString("The server refused: 421 busy?hidden?[31m red? tail"));
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Failed: the server refused the connection."));
     }
 
     // A refused greeting asks to retry with another user name, on the same connection.
