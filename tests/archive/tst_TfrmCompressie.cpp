@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolTip>
 
@@ -227,6 +228,13 @@ private slots:
         QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
         QApplication::sendEvent(bar, &whole);
         QVERIFY(!QToolTip::isVisible());
+        // A name that looks like markup reads as it is.
+        const QString markup = "<h1>a rather long name</h1> of a file that was added.txt";
+        bar->Panel(1).setText(markup);
+        QApplication::sendEvent(bar, &cut);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), markup);
+        QToolTip::hideText();
         bar->Panel(1).setText(QString());
         bar->Panel(2).setText(QString());
     }
