@@ -27,7 +27,7 @@ TMailMessage InCodePage(const ::MailMessage::Fetched &fetched)
     body.reserve(fetched.Body.size());
     for (const QString &line : fetched.Body)
         body << CodePageText::Representable(line);
-    return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}};
+    return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}, {}};
 }
 
 // Counts an operation as running while it lasts, however it ends.
@@ -148,9 +148,11 @@ void TNMPOP3::GetMailMessage(int MailNumber)
     MailMessage = InCodePage(fetched);
     for (const ::MailMessage::Attachment &attachment : fetched.Attachments) {
         const QString written = WriteAttachment(attachment.ProposedName, attachment.Content);
-        this->MailMessage.Body << CodePageText::Representable(
+        const QString notice = CodePageText::Representable(
             written.isEmpty() ? QStringLiteral("Attachment not saved: %1").arg(SafeFileName(attachment.ProposedName))
                               : QStringLiteral("Attachment saved as %1").arg(written));
+        this->MailMessage.Body << notice;
+        this->MailMessage.Notices << notice;
         if (!written.isEmpty())
             this->MailMessage.Attachments << written;
     }

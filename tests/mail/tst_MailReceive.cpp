@@ -200,6 +200,9 @@ private slots:
         if (!cancel)
             QCOMPARE(Read(folder.filePath("kept.txt")), QByteArray("hello"));
         QCOMPARE(frmMemo->Memo->Line(0), QString("see the file"));
+        // A plain text keeps the line that names the file.
+        if (!cancel)
+            QCOMPARE(frmMemo->Memo->Line(1), "Attachment saved as " + folder.filePath("kept.txt"));
     }
 
     void replyFillsTheSendWindow_data()

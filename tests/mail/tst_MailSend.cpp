@@ -806,11 +806,11 @@ private slots:
         mailOntvangen->listBerichtenDblClick();
         QVERIFY(!mailOntvangen->isVisible());
         mailOntvangen->NMPOP3->Disconnect();
-        // One enciphered line and nothing after it; a read attachment adds the line that names it.
-        QCOMPARE(frmMemo->Memo->Rows().size(), attached ? 2 : 1);
+        // One enciphered line and nothing after it; the saved attachment is named in the status bar instead.
+        QCOMPARE(frmMemo->Memo->Rows().size(), 1);
         if (attached) {
             QCOMPARE(Read(saved.filePath("bijlage.bin")), content);
-            frmMemo->Memo->SetText(frmMemo->Memo->Line(0));
+            QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), "Attachment saved as " + saved.filePath("bijlage.bin"));
         }
         frmMemo->imgButtonDecoderenClick();
         QCOMPARE(frmMemo->Memo->Text(), letter);
