@@ -338,6 +338,12 @@ private slots:
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QVERIFY(MessageDlg::lastText().contains("j\u00f6rg@localhost"));
         QCOMPARE(Mail->StatusBar->currentMessage(), MessageDlg::lastText());
+        // The status text shows whole: the bar, inside the window, holds it over as many lines as it takes.
+        const QRect bar = Mail->StatusBar->geometry();
+        QVERIFY(Mail->rect().contains(bar));
+        const QRect text = Mail->StatusBar->fontMetrics().boundingRect(QRect(0, 0, bar.width() - 16, 0),
+                                                                       Qt::TextWordWrap, MessageDlg::lastText());
+        QVERIFY2(text.height() <= bar.height() - 8, qPrintable(MessageDlg::lastText()));
         QVERIFY(!Mail->NMSMTP->Connected());
         QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
         QVERIFY(Mail->isVisible() && Mail->btnVerzenden->isEnabled());
