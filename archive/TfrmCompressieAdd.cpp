@@ -125,7 +125,8 @@ TfrmCompressie::BatchReport TfrmCompressie::RunBatch(const QStringList &files,
 // What a batch left out, in one box after the batch has ended.
 void TfrmCompressie::ShowReport(const BatchReport &report)
 {
-    if (report.notTried == 0 && report.unstorable.isEmpty())
+    // A window closed during the batch has nothing more to say.
+    if ((report.notTried == 0 && report.unstorable.isEmpty()) || !isVisible())
         return;
     QStringList lines;
     if (report.notTried > 0)

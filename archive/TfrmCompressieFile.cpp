@@ -197,5 +197,9 @@ bool TfrmCompressie::FormClose()
         ArchiveCompressor->Bytes.Abort = true;
         ArchiveCompressor->Abort = true;
     }
+    // An add under way stops after the file in hand: the job's flags alone are cleared by the next file's
+    // Reset, and the add would run on unseen.
+    if (!ArchiveIdle)
+        ArchiveStop = true;
     return true;
 }

@@ -4,13 +4,18 @@
 #include <string>
 
 // The platform's exception classes. The engine raises them; the windows' handlers catch them.
+// Message() is the text whole; what() ends at its first zero byte.
 class Exception : public std::runtime_error
 {
 public:
     explicit Exception(const std::string &message)
         : std::runtime_error(message)
+        , message_(message)
     {}
-    std::string Message() const { return what(); }
+    const std::string &Message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 class EStreamError : public Exception

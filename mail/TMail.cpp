@@ -40,6 +40,9 @@ TMail::TMail(QWidget *parent)
 {
     setupUi(this);
     setFixedSize(size());
+    statusTop_ = StatusBar->y();
+    statusHeight_ = StatusBar->height();
+    connect(StatusBar, &QStatusBar::messageChanged, this, [this] { FitStatusBar(); });
     // Enter sends, whichever button had the focus last: no button becomes the default on its own.
     for (QPushButton *button : {btnVerzenden, btnBijlagen, btnAnnuleren})
         button->setAutoDefault(false);
@@ -100,6 +103,14 @@ bool TMail::eventFilter(QObject *watched, QEvent *event)
 void TMail::SetStatus(const QString &text)
 {
     StatusBar->showMessage(text);
+}
+
+// The window grows downwards as far as its status text needs, to show it whole, and back.
+void TMail::FitStatusBar()
+{
+    const int height = std::max(statusHeight_, StatusBar->MessageHeight());
+    StatusBar->setGeometry(0, statusTop_, width(), height);
+    setFixedSize(width(), statusTop_ + height);
 }
 
 void TMail::EnableControls()

@@ -54,6 +54,7 @@ private:
     bool AddressesFit();
     bool Send(bool &encipheredHere);
     void SetStatus(const QString &text);
+    void FitStatusBar();
     void EnableControls();
     void DecipherEditor();
     void StoreEdit(const QLineEdit *edit, const char *value);
@@ -67,6 +68,9 @@ private:
     bool cancelledTooLate_ = false;
     // The date picker starts at today on the run's first showing only.
     bool shownBefore_ = false;
+    // Where the status bar begins, and its height as laid out.
+    int statusTop_ = 0;
+    int statusHeight_ = 0;
 };
 
 extern FormInstance<TMail> Mail;

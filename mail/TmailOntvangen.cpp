@@ -276,10 +276,19 @@ void TmailOntvangen::Read(int row)
         return;
     // A message of the send window begins with an empty line that it added; another mailer's
     // first line is the text's own.
-    QStringList lines = NMPOP3->MailMessage.Body;
+    const TMailMessage &message = NMPOP3->MailMessage;
+    QStringList lines = message.Body;
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
-    ShowInEditor(lines);
+    // An enciphered text keeps exactly its own lines, so that it deciphers; the attachments' lines
+    // go to the status bar instead.
+    const QStringList own = lines.mid(0, lines.size() - message.Notices.size());
+    if (!message.Notices.isEmpty() && frmMemo->RegelGecodeerd(own.join(QStringLiteral("\r\n")))) {
+        ShowInEditor(own);
+        frmMemo->StatusBar->Panel(1).setText(message.Notices.join(QStringLiteral("; ")));
+    } else {
+        ShowInEditor(lines);
+    }
     HideAndKeepConnection();
 }
 

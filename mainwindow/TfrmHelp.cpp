@@ -49,6 +49,7 @@ void TfrmHelp::reject()
 
 void TfrmHelp::FormShow()
 {
+    lblVersie->setTextFormat(Qt::PlainText); // the file's own version record
     lblVersie->setText(QStringLiteral("Version: ") + GetVersionString());
     PageControlHelp->setCurrentWidget(tabAlgemeen);
 }

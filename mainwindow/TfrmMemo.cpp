@@ -219,15 +219,9 @@ void TfrmMemo::FormShow()
     if (StartsOnArchive()) {
         struct OnTopWhileReading
         {
-            OnTopWhileReading() { frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, true), frmCompressie->show(); }
-            // Changing a flag hides the window: shown again, unless it was closed during the read.
-            ~OnTopWhileReading()
-            {
-                const bool shown = frmCompressie->isVisible();
-                frmCompressie->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-                if (shown)
-                    frmCompressie->show();
-            }
+            OnTopWhileReading() { SetStaysOnTop(frmCompressie, true), frmCompressie->show(); }
+            // Shown again, unless it was closed during the read.
+            ~OnTopWhileReading() { SetStaysOnTop(frmCompressie, false); }
         } onTop;
         frmCompressie->ReadFile(ParamStr(1));
         return;

@@ -98,15 +98,21 @@ void TfrmMemo::imgOpslaanClick()
     imgBtnStop->hide(), imgBtnStopBW->show();
     CursorTimer->start();
     const bool encipherFirst = !Gecodeerd();
-    if (encipherFirst)
+    if (encipherFirst) {
+        // The whole text in all its rounds, as Open deciphers it: a selection alone, once, would
+        // leave the rest in clear, and the text would not count as enciphered.
+        Memo->SetSelLength(0);
         imgBtnCoderenClick();
+    }
     DisableAll();
     SaveDialog.Filter = QStringLiteral("*.crp");
     SaveDialog.FileName = QStringLiteral("*.crp");
     SaveDialog.DefaultExt = QStringLiteral("crp");
     SaveDialog.Title = QStringLiteral("Save encryption file...");
     SaveDialog.InitialDir = desktop;
-    if (!(encipherFirst && !Gecodeerd()) && SaveDialog.Execute())
+    if (encipherFirst && !Gecodeerd())
+        StatusBar->Panel(1).setText(QStringLiteral("File not saved."));
+    else if (SaveDialog.Execute())
         WriteCrpFile(SaveDialog.FileName);
     EnableAll();
     EnableMenuItems();

@@ -42,18 +42,19 @@ QByteArray Argument(const QString &text)
     return bytes;
 }
 
-namespace {
-
-// What of a reply can be shown: a control byte (a NUL would end the text) as "?".
-QString Shown(QByteArray reply)
+QString Shown(QStringView reply)
 {
-    for (char &byte : reply)
-        if (uchar(byte) < 0x20 || byte == 0x7F)
-            byte = '?';
-    return CodePageText::FromBytes(reply);
+    QString shown = reply.left(200).toString();
+    for (QChar &ch : shown)
+        if (ch.category() == QChar::Other_Control)
+            ch = u'?';
+    return shown;
 }
 
-} // namespace
+QString Shown(const QByteArray &reply)
+{
+    return Shown(CodePageText::FromBytes(reply));
+}
 
 void BadReply(MailConnection &connection, const QByteArray &line)
 {
@@ -65,7 +66,7 @@ void BadReply(MailConnection &connection, const QByteArray &line)
 void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply)
 {
     connection.Close();
-    throw ESockError(kind, QStringLiteral("The server refused: %1").arg(reply.left(200)));
+    throw ESockError(kind, QStringLiteral("The server refused: %1").arg(Shown(reply)));
 }
 
 } // namespace MailCommands

@@ -26,6 +26,12 @@ QByteArray Argument(const QString &text);
 void Open(MailConnection &connection, QString &host, int port, int timeOut,
           const std::function<void(bool &)> &invalidHost, const std::function<void()> &connectionFailed);
 
+// A server's words as a box or a status bar may show them: the first 200 characters, every control
+// character ("\0", ESC, BEL, a line end) as "?", so that nothing cuts the text short or acts on the screen.
+QString Shown(QStringView reply);
+QString Shown(const QByteArray &reply);
+
+// The failures end the connection first; what the server said is shown through Shown().
 [[noreturn]] void BadReply(MailConnection &connection, const QByteArray &line);
 [[noreturn]] void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply);
 

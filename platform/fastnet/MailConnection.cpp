@@ -176,10 +176,10 @@ void MailConnection::StartTls(const QList<QSslCertificate> &authorities)
         disconnect(collect);
         if (problems.isEmpty() && error.kind() == ESockError::Kind::TimedOut)
             throw;
-        throw ESockError(
-            ESockError::Kind::CertificateRefused,
-            QStringLiteral("The server's certificate does not verify: %1")
-                .arg(problems.isEmpty() ? QString::fromStdString(error.what()) : problems.join(QStringLiteral("; "))));
+        throw ESockError(ESockError::Kind::CertificateRefused,
+                         QStringLiteral("The server's certificate does not verify: %1")
+                             .arg(problems.isEmpty() ? QString::fromStdString(error.Message())
+                                                     : problems.join(QStringLiteral("; "))));
     }
     disconnect(collect);
 }

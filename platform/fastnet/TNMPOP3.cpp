@@ -27,7 +27,7 @@ TMailMessage InCodePage(const ::MailMessage::Fetched &fetched)
     body.reserve(fetched.Body.size());
     for (const QString &line : fetched.Body)
         body << CodePageText::Representable(line);
-    return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}};
+    return {CodePageText::Representable(fetched.Subject), CodePageText::Representable(fetched.From), body, {}, {}};
 }
 
 // Counts an operation as running while it lasts, however it ends.
@@ -135,7 +135,8 @@ QByteArray TNMPOP3::Retrieve(const QByteArray &command)
     RequireConnection();
     QString reply;
     if (!Command(command, &reply))
-        throw ESockError(ESockError::Kind::MessageRefused, QStringLiteral("The server refused: %1").arg(reply));
+        throw ESockError(ESockError::Kind::MessageRefused,
+                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
     return connection_->ReadDotBlock(MaxMessageSize);
 }
 
@@ -147,9 +148,11 @@ void TNMPOP3::GetMailMessage(int MailNumber)
     MailMessage = InCodePage(fetched);
     for (const ::MailMessage::Attachment &attachment : fetched.Attachments) {
         const QString written = WriteAttachment(attachment.ProposedName, attachment.Content);
-        this->MailMessage.Body << CodePageText::Representable(
+        const QString notice = CodePageText::Representable(
             written.isEmpty() ? QStringLiteral("Attachment not saved: %1").arg(SafeFileName(attachment.ProposedName))
                               : QStringLiteral("Attachment saved as %1").arg(written));
+        this->MailMessage.Body << notice;
+        this->MailMessage.Notices << notice;
         if (!written.isEmpty())
             this->MailMessage.Attachments << written;
     }
@@ -208,7 +211,8 @@ void TNMPOP3::DeleteMailMessage(int MailNumber)
         return;
     if (OnFailure)
         OnFailure();
-    throw ESockError(ESockError::Kind::MessageRefused, QStringLiteral("The server refused: %1").arg(reply));
+    throw ESockError(ESockError::Kind::MessageRefused,
+                     QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
 }
 
 // QUIT makes the deletions take effect; a server that does not answer it with +OK fails the
@@ -231,7 +235,8 @@ void TNMPOP3::Disconnect()
     if (OnDisconnect)
         OnDisconnect();
     if (!quitAccepted)
-        throw ESockError(ESockError::Kind::BadReply, QStringLiteral("The server did not accept QUIT: %1").arg(reply));
+        throw ESockError(ESockError::Kind::BadReply,
+                         QStringLiteral("The server did not accept QUIT: %1").arg(MailCommands::Shown(reply)));
 }
 
 void TNMPOP3::Abort()

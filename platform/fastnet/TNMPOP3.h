@@ -11,13 +11,15 @@
 class MailConnection;
 
 // What a fetch leaves: the message's subject and sender, its body lines, and the attachment files
-// that were written.
+// that were written. The body ends with a line for each attachment, naming its file; Notices holds
+// those lines alone.
 struct TMailMessage
 {
     QString Subject;
     QString From;
     QStringList Body;
     QStringList Attachments;
+    QStringList Notices;
 };
 
 // A POP3 client (RFC 1939): log in and count, fetch, delete, disconnect. A server that offers STLS

@@ -138,7 +138,8 @@ void TNMSMTP::SendMail()
     // starts a new one rather than nesting in this one.
     const auto refused = [&] {
         Reset();
-        throw ESockError(ESockError::Kind::MessageRefused, reply);
+        throw ESockError(ESockError::Kind::MessageRefused,
+                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
     };
     if (Command("MAIL FROM:<" + MailCommands::Argument(PostMessage.FromAddress) + '>', &reply) >= 400)
         refused();
@@ -155,7 +156,8 @@ void TNMSMTP::SendMail()
     if (accepted >= 400) {
         if (OnFailure)
             OnFailure();
-        throw ESockError(ESockError::Kind::MessageRefused, reply);
+        throw ESockError(ESockError::Kind::MessageRefused,
+                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
     }
     if (ClearParams) {
         PostMessage.ToAddress.clear();

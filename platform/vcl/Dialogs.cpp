@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -120,26 +121,33 @@ int Show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
         std::fprintf(stderr, "A message box came up that no test answered: %s\n", qPrintable(text));
         std::abort();
     }
-    QWidget *owner = DialogOwner();
-    QMessageBox box(IconOf(type), Application ? Application->Title() : QString(), text, QMessageBox::NoButton, owner);
-    KeepAboveOwner(&box);
-    bool hasCancel = false;
-    for (TMsgDlgBtn b : buttons) {
-        for (const ButtonInfo &info : Buttons)
-            if (info.button == b)
-                box.addButton(info.standard);
-        hasCancel = hasCancel || b == mbCancel;
-    }
-    FitTitle(box);
-    box.exec();
-    auto *clicked = box.clickedButton();
+    const std::unique_ptr<QMessageBox> box = MessageBoxFor(text, type, buttons, DialogOwner());
+    box->exec();
+    auto *clicked = box->clickedButton();
     for (const ButtonInfo &info : Buttons)
-        if (clicked && box.standardButton(clicked) == info.standard)
+        if (clicked && box->standardButton(clicked) == info.standard)
             return info.result;
+    const bool hasCancel = std::find(buttons.begin(), buttons.end(), mbCancel) != buttons.end();
     return hasCancel ? mrCancel : mrNo;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> MessageBoxFor(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                           QWidget *owner)
+{
+    auto box = std::make_unique<QMessageBox>(IconOf(type), Application ? Application->Title() : QString(), text,
+                                             QMessageBox::NoButton, owner);
+    // Shown as it is: a file name or a server's reply is no markup ("<h1>Big.X" no heading).
+    box->setTextFormat(Qt::PlainText);
+    KeepAboveOwner(box.get());
+    for (TMsgDlgBtn b : buttons)
+        for (const ButtonInfo &info : Buttons)
+            if (info.button == b)
+                box->addButton(info.standard);
+    FitTitle(*box);
+    return box;
+}
 
 void MessageDlg::setNextAnswer(int modalResult)
 {
@@ -237,6 +245,8 @@ bool InputQuery(const QString &ACaption, const QString &APrompt, QString &Value,
     KeepAboveOwner(&dialog);
     dialog.setWindowTitle(ACaption);
     dialog.setLabelText(APrompt);
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(Value);
     if (dialog.exec() != QDialog::Accepted)

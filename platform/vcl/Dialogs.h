@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -45,6 +47,10 @@ QWidget *DialogOwner();
 // While any window of the program that stays on top is shown, a dialog stays on top too, so that no desktop
 // puts it underneath.
 void KeepAboveOwner(QWidget *dialog);
+
+// The box that MessageDlg shows, made but not yet shown; its text is plain text.
+std::unique_ptr<QMessageBox> MessageBoxFor(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                           QWidget *owner);
 
 // Shows the message box and returns the button pressed (mrYes, mrNo, ...); closing it gives
 // mrCancel, or mrNo when it has no Cancel button.

@@ -179,6 +179,8 @@ void TApplication::HandleException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::bad_alloc &) {
         message = QStringLiteral("Out of memory");
+    } catch (const Exception &e) {
+        message = QString::fromStdString(e.Message());
     } catch (const std::exception &e) {
         message = QString::fromStdString(e.what());
     } catch (...) {
@@ -242,6 +244,19 @@ void CentreOn(QWidget *window, const QWidget *on)
 {
     const QRect frame = window->frameGeometry();
     window->move(on->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void SetStaysOnTop(QWidget *window, bool onTop)
+{
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown)
+        window->show();
+    // Qt hides the window and gives it a new one of the desktop's. While the desktop's focus stays on
+    // it, Qt's window keeps the focus and nothing tells the widgets, which counted no window active
+    // after the hide: no shortcut matched in the window (Del, Ctrl+T) until another one had the focus.
+    if (shown && QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
 }
 
 QString ParamStr(int index)

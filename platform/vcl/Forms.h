@@ -120,6 +120,10 @@ private:
 // Places a window at the centre of another, frames included.
 void CentreOn(QWidget *window, const QWidget *on);
 
+// The form style fsStayOnTop or fsNormal of a window, which stays shown when it was: the keyboard's
+// shortcuts act in it as before.
+void SetStaysOnTop(QWidget *window, bool onTop);
+
 QString ParamStr(int index);
 int ParamCount();
 

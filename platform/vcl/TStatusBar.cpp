@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -94,7 +95,10 @@ bool TStatusBar::event(QEvent *event)
         for (int i = 0; i < PanelCount(); ++i) {
             const QString &text = panels_[std::size_t(i)].text_;
             if (PanelRect(i).contains(help->pos()) && fontMetrics().horizontalAdvance(text) > TextRect(i).width()) {
-                QToolTip::showText(help->globalPos(), text, this, PanelRect(i));
+                // As it is: a file name in it is no markup.
+                const QString shown =
+                    Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+                QToolTip::showText(help->globalPos(), shown, this, PanelRect(i));
                 return true;
             }
         }

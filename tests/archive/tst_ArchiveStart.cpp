@@ -84,6 +84,23 @@ private slots:
         QVERIFY(!CloseConfirmed);
     }
 
+    // The first entry clicked and Del pressed, as a user does: the entry goes, as by Remove. The start's read makes
+    // the window stay on top and then not, which gives it a new window of the desktop's: the widgets must count it
+    // active again, or no shortcut acts in it.
+    void delRemovesTheSelectedEntry()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(frmCompressie, EventWaitMs));
+        QCOMPARE(QApplication::activeWindow(), frmCompressie.get());
+        QTreeWidget *tree = frmCompressie->TreeView;
+        const int count = tree->topLevelItemCount();
+        const QString second = tree->topLevelItem(1)->text(0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTRY_VERIFY(frmCompressie->btnVerwijderen->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(tree->topLevelItemCount(), count - 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), second);
+    }
+
     // Both questions answered Yes, the program ends: its message loop returns, with no window left.
     void closingItEndsTheProgram()
     {

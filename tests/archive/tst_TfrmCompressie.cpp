@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolTip>
 
@@ -219,8 +220,8 @@ private slots:
         bar->Panel(1).setText(name);
         bar->Panel(2).setText("7 %");
         QVERIFY(bar->fontMetrics().horizontalAdvance(name) > bar->TextRect(1).width());
-        // The panel shown whole first, while no tip was shown yet (Qt shows no second tip at the place of one
-        // just hidden): a tip has its text at once, also one that fades in and is not yet visible.
+        // The panel shown whole first, while no tip was shown yet (Qt does not show the same tip again at once
+        // where it was just hidden): a tip has its text at once, also one that fades in and is not yet visible.
         QVERIFY(QToolTip::text().isEmpty());
         QHelpEvent whole(QEvent::ToolTip, bar->PanelRect(2).center(), bar->mapToGlobal(bar->PanelRect(2).center()));
         QApplication::sendEvent(bar, &whole);
@@ -230,6 +231,14 @@ private slots:
         QHelpEvent cut(QEvent::ToolTip, bar->PanelRect(1).center(), bar->mapToGlobal(bar->PanelRect(1).center()));
         QApplication::sendEvent(bar, &cut);
         QTRY_COMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // A name that looks like markup reads as it is.
+        const QString markup = "<h1>a rather long name</h1> of a file that was added.txt";
+        bar->Panel(1).setText(markup);
+        QApplication::sendEvent(bar, &cut);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), markup);
         QToolTip::hideText();
         QTRY_VERIFY(!QToolTip::isVisible());
         bar->Panel(1).setText(QString());

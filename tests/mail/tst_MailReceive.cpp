@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 #include "EventWait.h"
 #include "FileDialogs.h"
+#include "GreetingServer.h"
 #include "GuiTestMain.h"
 #include "MailMessage.h"
 #include "MailServers.h"
@@ -199,6 +200,9 @@ private slots:
         if (!cancel)
             QCOMPARE(Read(folder.filePath("kept.txt")), QByteArray("hello"));
         QCOMPARE(frmMemo->Memo->Line(0), QString("see the file"));
+        // A plain text keeps the line that names the file.
+        if (!cancel)
+            QCOMPARE(frmMemo->Memo->Line(1), "Attachment saved as " + folder.filePath("kept.txt"));
     }
 
     void replyFillsTheSendWindow_data()
@@ -359,6 +363,29 @@ private slots:
         QVERIFY(mailOntvangen->btnOphalen->isEnabled() && mailOntvangen->btnSluiten->isEnabled());
         QVERIFY(!mailOntvangen->NMPOP3->Connected());
         mailOntvangen->NMPOP3->TimeOut = 30000;
+    }
+
+    // A refusal shows the server's words whole, whatever bytes they hold: a NUL does not end them, and no control
+    // byte reaches the box, where it would show as a box or act on a terminal.
+    void refusalIsShownWhole_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NUL and a title sequence") << QByteArrayLiteral("-ERR nope\0secret\x1b]0;title\a end")
+                                                  << "The server refused: -ERR nope?secret?]0;title? end";
+        QTest::newRow("colour and bell") << QByteArrayLiteral("-ERR nope\x1b[31mred\a tail")
+                                         << "The server refused: -ERR nope?[31mred? tail";
+    }
+    void refusalIsShownWhole()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QString, shown);
+        GreetingServer server(greeting);
+        ShowForServer(server.Port());
+        MessageDlg::setNextAnswer(mrOk);
+        mailOntvangen->btnOphalen->click();
+        QCOMPARE(MessageDlg::lastText(), shown);
+        QCOMPARE(mailOntvangen->StatusBar->currentMessage(), QString("Failed: the server refused the connection."));
     }
 
     // The desktop hands the activation back when the save question closes, after Read has hidden the

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "EventWait.h"
 #include "FileDialogs.h"
+#include "GreetingServer.h"
 #include "GuiTestMain.h"
 #include "MailServers.h"
 #include "MailSettings.h"
@@ -394,6 +395,12 @@ private slots:
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QVERIFY(MessageDlg::lastText().contains("j\u00f6rg@localhost"));
         QCOMPARE(Mail->StatusBar->currentMessage(), MessageDlg::lastText());
+        // The status text shows whole: the bar, inside the window, holds it over as many lines as it takes.
+        const QRect bar = Mail->StatusBar->geometry();
+        QVERIFY(Mail->rect().contains(bar));
+        const QRect text = Mail->StatusBar->fontMetrics().boundingRect(QRect(0, 0, bar.width() - 16, 0),
+                                                                       Qt::TextWordWrap, MessageDlg::lastText());
+        QVERIFY2(text.height() <= bar.height() - 8, qPrintable(MessageDlg::lastText()));
         QVERIFY(!Mail->NMSMTP->Connected());
         QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
         QVERIFY(Mail->isVisible() && Mail->btnVerzenden->isEnabled());
@@ -600,6 +607,20 @@ private slots:
         QCOMPARE(MessageDlg::questionsAsked(), 1);
         QVERIFY(Mail->btnVerzenden->isEnabled() && Mail->btnBijlagen->isEnabled() && Mail->pnlHeader->isEnabled());
         QCOMPARE(frmMemo->Memo->Text(), QString("kept"));
+    }
+
+    // A refusal shows the server's words whole: a NUL does not end them, and its control bytes are "?".
+    void refusalIsShownWhole()
+    {
+        GreetingServer server(QByteArrayLiteral("421 busy\0hidden\x1b[31m red\a tail"));
+        frmMemo->Memo->SetText("kept");
+        ShowSendWindow();
+        Fill("nina@localhost");
+        Mail->NMSMTP->Port = server.Port();
+        MessageDlg::setNextAnswer(mrOk);
+        Mail->btnVerzenden->click();
+        QCOMPARE(MessageDlg::lastText(), QString("The server refused: 421 busy?hidden?[31m red? tail"));
+        QCOMPARE(Mail->StatusBar->currentMessage(), QString("Failed: the server refused the connection."));
     }
 
     // A refused greeting asks to retry with another user name, on the same connection.
@@ -848,11 +869,11 @@ private slots:
         mailOntvangen->listBerichtenDblClick();
         QVERIFY(!mailOntvangen->isVisible());
         mailOntvangen->NMPOP3->Disconnect();
-        // One enciphered line and nothing after it; a read attachment adds the line that names it.
-        QCOMPARE(frmMemo->Memo->Rows().size(), attached ? 2 : 1);
+        // One enciphered line and nothing after it; the saved attachment is named in the status bar instead.
+        QCOMPARE(frmMemo->Memo->Rows().size(), 1);
         if (attached) {
             QCOMPARE(Read(saved.filePath("bijlage.bin")), content);
-            frmMemo->Memo->SetText(frmMemo->Memo->Line(0));
+            QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), "Attachment saved as " + saved.filePath("bijlage.bin"));
         }
         frmMemo->imgButtonDecoderenClick();
         QCOMPARE(frmMemo->Memo->Text(), letter);

@@ -125,6 +125,50 @@ private slots:
         QVERIFY(!enciphered.isEmpty());
     }
 
+    // Two lines typed, the first selected, Ctrl+S: the whole text is enciphered, the dialog comes up, and the file
+    // opens as the two lines. Where the text stays plain (the key-4 question answered No), nothing is written, and
+    // the status bar says so.
+    void saveWithASelection_data()
+    {
+        QTest::addColumn<int>("key4");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("saved") << 1 << int(mrNone);
+        QTest::newRow("question answered No") << 3 << int(mrNo);
+    }
+
+    void saveWithASelection()
+    {
+        QFETCH(int, key4);
+        QFETCH(int, answer);
+        const bool written = answer != mrNo;
+        const QString name = dir.filePath(QString("selection-%1.crp").arg(key4));
+        SetKeys(23, 11, 101, key4);
+        frmMemo->activateWindow();
+        frmMemo->Memo->setFocus();
+        QTest::keyClicks(frmMemo->Memo, "first line");
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Return);
+        QTest::keyClicks(frmMemo->Memo, "second line");
+        QTest::keyClick(frmMemo->Memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(frmMemo->Memo->SelText(), QString("first line"));
+        if (answer != mrNone)
+            MessageDlg::setNextAnswer(answer);
+        TFileDialog::setNextFileName(name);
+        QTest::keyClick(frmMemo->Memo, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(TFileDialog::lastShown().Title, written ? QString("Save encryption file...") : QString());
+        QCOMPARE(QFile::exists(name), written);
+        QCOMPARE(frmMemo->StatusBar->Panel(1).Text(), written ? QString("File saved...") : QString("File not saved."));
+        if (!written) {
+            QCOMPARE(frmMemo->Memo->Text(), QString("first line\r\nsecond line"));
+            return;
+        }
+        QVERIFY(frmMemo->Gecodeerd());
+        frmMemo->Memo->Clear();
+        TFileDialog::setNextFileName(name);
+        Click(frmMemo->imgOpenen);
+        QCOMPARE(frmMemo->Memo->Text(), QString("first line\r\nsecond line"));
+    }
+
     void keyFourQuestion_data()
     {
         QTest::addColumn<int>("answer");

@@ -462,6 +462,10 @@ private slots:
         MessageDlg::setNextAnswer(mrOk);
         Application->Guard([] { throw std::bad_alloc(); });
         QCOMPARE(MessageDlg::lastText(), QString("Out of memory"));
+        // A text with a zero byte in it is told whole, not up to that byte.
+        MessageDlg::setNextAnswer(mrOk);
+        Application->Guard([] { throw Exception(std::string("before\0after", 12)); });
+        QCOMPARE(MessageDlg::lastText(), QString::fromLatin1("before\0after", 12));
     }
 
     void closeAnsweredNoDuringARunLetsItFinish()
