@@ -93,6 +93,31 @@ private:
 
     static void Select(int row) { mailOntvangen->listBerichten->setCurrentRow(row); }
 
+    // The user goes to another program's window and comes back to the receive window.
+    static bool BackFromAnotherProgram()
+    {
+        QWindow elsewhere;
+        elsewhere.show();
+        elsewhere.requestActivate();
+        if (!QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; }, EventWaitMs))
+            return false;
+        mailOntvangen->windowHandle()->requestActivate();
+        return QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); }, EventWaitMs);
+    }
+
+    // A click on the disabled main window, which hands the activation back to the receive window.
+    static bool BackThroughTheMainWindow()
+    {
+        bool mainActivated = false;
+        const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
+                                   [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
+        frmMemo->windowHandle()->requestActivate();
+        const bool back =
+            QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); }, EventWaitMs);
+        disconnect(watch);
+        return back;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -535,7 +560,6 @@ private slots:
     {
         HostileServer slow("pop3", "slow-top");
         ShowForServer(slow.Port());
-        QWindow elsewhere; // another program's window
         bool done = false, receiveEnabled = true;
         QString said;
         QTimer user;
@@ -544,17 +568,8 @@ private slots:
             if (done || mailOntvangen->listBerichten->count() < 3)
                 return;
             done = true;
-            elsewhere.show();
-            elsewhere.requestActivate();
-            QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; }, EventWaitMs));
-            mailOntvangen->windowHandle()->requestActivate();
-            QVERIFY(QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); }, EventWaitMs));
-            bool mainActivated = false;
-            const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
-                                       [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
-            frmMemo->windowHandle()->requestActivate();
-            QVERIFY(QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); }, EventWaitMs));
-            disconnect(watch);
+            QVERIFY(BackFromAnotherProgram());
+            QVERIFY(BackThroughTheMainWindow());
             receiveEnabled = mailOntvangen->btnOphalen->isEnabled();
             mailOntvangen->btnOphalenClick();
             said = mailOntvangen->StatusBar->currentMessage();
@@ -660,19 +675,9 @@ private slots:
             QVERIFY2(mailOntvangen->listBerichten->count() == 2 && mailOntvangen->listBerichten->isEnabled(), after);
             QVERIFY2(mailOntvangen->focusWidget() == mailOntvangen->edtServername, after);
         };
-        QWindow elsewhere; // another program's window
-        elsewhere.show();
-        elsewhere.requestActivate();
-        QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &elsewhere; }, EventWaitMs));
-        mailOntvangen->windowHandle()->requestActivate();
-        QVERIFY(QTest::qWaitFor([] { return mailOntvangen->isActiveWindow(); }, EventWaitMs));
+        QVERIFY(BackFromAnotherProgram());
         stayed("back from another program");
-        bool mainActivated = false;
-        const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged,
-                                   [&](QWindow *window) { mainActivated |= window == frmMemo->windowHandle(); });
-        frmMemo->windowHandle()->requestActivate();
-        QVERIFY(QTest::qWaitFor([&] { return mainActivated && mailOntvangen->isActiveWindow(); }, EventWaitMs));
-        disconnect(watch);
+        QVERIFY(BackThroughTheMainWindow());
         stayed("after a click on the disabled main window");
     }
 
