@@ -63,10 +63,15 @@ void BadReply(MailConnection &connection, const QByteArray &line)
                      QStringLiteral("Bad reply from the server: %1").arg(Shown(line.left(80))));
 }
 
+ESockError Refusal(ESockError::Kind kind, const QString &reply)
+{
+    return ESockError(kind, QStringLiteral("The server refused: %1").arg(Shown(reply)));
+}
+
 void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply)
 {
     connection.Close();
-    throw ESockError(kind, QStringLiteral("The server refused: %1").arg(Shown(reply)));
+    throw Refusal(kind, reply);
 }
 
 } // namespace MailCommands

@@ -31,6 +31,9 @@ void Open(MailConnection &connection, QString &host, int port, int timeOut,
 QString Shown(QStringView reply);
 QString Shown(const QByteArray &reply);
 
+// The failure that a refusal is, with what the server said as Shown() gives it.
+ESockError Refusal(ESockError::Kind kind, const QString &reply);
+
 // The failures end the connection first; what the server said is shown through Shown().
 [[noreturn]] void BadReply(MailConnection &connection, const QByteArray &line);
 [[noreturn]] void Refused(MailConnection &connection, ESockError::Kind kind, const QString &reply);

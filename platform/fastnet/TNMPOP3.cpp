@@ -135,8 +135,7 @@ QByteArray TNMPOP3::Retrieve(const QByteArray &command)
     RequireConnection();
     QString reply;
     if (!Command(command, &reply))
-        throw ESockError(ESockError::Kind::MessageRefused,
-                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
+        throw MailCommands::Refusal(ESockError::Kind::MessageRefused, reply);
     return connection_->ReadDotBlock(MaxMessageSize);
 }
 
@@ -211,8 +210,7 @@ void TNMPOP3::DeleteMailMessage(int MailNumber)
         return;
     if (OnFailure)
         OnFailure();
-    throw ESockError(ESockError::Kind::MessageRefused,
-                     QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
+    throw MailCommands::Refusal(ESockError::Kind::MessageRefused, reply);
 }
 
 // QUIT makes the deletions take effect; a server that does not answer it with +OK fails the

@@ -138,8 +138,7 @@ void TNMSMTP::SendMail()
     // starts a new one rather than nesting in this one.
     const auto refused = [&] {
         Reset();
-        throw ESockError(ESockError::Kind::MessageRefused,
-                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
+        throw MailCommands::Refusal(ESockError::Kind::MessageRefused, reply);
     };
     if (Command("MAIL FROM:<" + MailCommands::Argument(PostMessage.FromAddress) + '>', &reply) >= 400)
         refused();
@@ -156,8 +155,7 @@ void TNMSMTP::SendMail()
     if (accepted >= 400) {
         if (OnFailure)
             OnFailure();
-        throw ESockError(ESockError::Kind::MessageRefused,
-                         QStringLiteral("The server refused: %1").arg(MailCommands::Shown(reply)));
+        throw MailCommands::Refusal(ESockError::Kind::MessageRefused, reply);
     }
     if (ClearParams) {
         PostMessage.ToAddress.clear();

@@ -3,6 +3,7 @@
 #include "DesktopEntry.h"
 #include "Exceptions.h"
 #include "FileTypes.h"
+#include "FixedModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,8 @@ QString Join(const QString &key, const QString &sub)
 // it, whatever the umask. Folders it makes get 0700.
 void MakePrivateFolders(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info
-    {
-    };
-    if (::stat(path.constData(), &info) == 0 || folder.isEmpty() || folder == u'/')
-        return;
-    MakePrivateFolders(QFileInfo(folder).path());
-    if (::mkdir(path.constData(), 0700) == 0)
-        ::chmod(path.constData(), 0700);
+    if (!folder.isEmpty())
+        FixedModes::MakeFolders(folder, 0700);
 }
 
 // The folders and files of the store itself are kept from other users (0700 and 0600 as made), also
