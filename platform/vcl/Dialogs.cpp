@@ -68,11 +68,33 @@ bool Within(const QWidget *window, const QWidget *over)
     return false;
 }
 
+bool StaysOnTop(const QWidget *window)
+{
+    for (; window; window = window->parentWidget())
+        if (window->window()->windowFlags() & Qt::WindowStaysOnTopHint)
+            return true;
+    return false;
+}
+
+// The active window; while none is (another program has the focus, or a box has just closed and the desktop
+// has not handed the focus on yet), the one the user last worked in.
+QWidget *WorkedIn()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return Application ? Application->LastActive() : nullptr;
+}
+
 } // namespace
 
 QWidget *DialogOwner()
 {
-    QWidget *active = QApplication::activeWindow();
+    QWidget *active = WorkedIn();
+    // A box of a window that stays on top goes with that window: owned by another one that stays on top (the
+    // first in Qt's own order, or one behind it) it would come up over that other window, or with it under this
+    // one.
+    if (active && StaysOnTop(active))
+        return active;
     QWidget *shown = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)

@@ -40,9 +40,10 @@ public:
     static void reset();
 };
 
-// The window that a box or a dialog belongs to, so that the desktop keeps it above that window: a
-// shown window that stays on top unless the active window is it or one of its own dialogs, else the
-// active window, else any shown one.
+// The window that a box or a dialog belongs to, so that the desktop keeps it above that window. The window the
+// user works in (the active one, else the one last active while another program or a box that just closed has
+// the focus) when it stays on top itself or belongs to one that does; else a shown window that stays on top
+// unless that window is it or one of its own dialogs; else the window the user works in, else any shown one.
 QWidget *DialogOwner();
 // While any window of the program that stays on top is shown, a dialog stays on top too, so that no desktop
 // puts it underneath.

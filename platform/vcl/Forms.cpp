@@ -212,6 +212,10 @@ void TApplication::WatchActivation(QObject *receiver, const QEvent *event)
         return;
     auto *window = static_cast<QWidget *>(receiver);
     QWidget *active = activeWindow();
+    if (active == window) {
+        wereActive_.removeIf([window](const QPointer<QWidget> &was) { return !was || was == window; });
+        wereActive_.prepend(window);
+    }
     if (!active) {
         ownWindowActive_ = ownWindowActive_ && FocusOnOwnWindow();
         activeWindow_ = nullptr;
@@ -225,6 +229,14 @@ void TApplication::WatchActivation(QObject *receiver, const QEvent *event)
         activeWindow_ = window;
         ownWindowActive_ = true;
     }
+}
+
+QWidget *TApplication::LastActive() const
+{
+    for (QWidget *window : wereActive_)
+        if (window && window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup)
+            return window;
+    return nullptr;
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -73,6 +73,8 @@ public:
     // on it hands the activation on to the window that disabled it), or another of its windows.
     enum class ActivationSource { Outside, DisabledMainForm, OwnWindow };
     ActivationSource ActivatedFrom() const { return activatedFrom_; }
+    // The shown window that was active last, also while none is; none when none of them was.
+    QWidget *LastActive() const;
 
 private:
     void WatchMainForm(QObject *receiver, QEvent *event);
@@ -84,6 +86,8 @@ private:
     bool running_ = false;
     bool mainFormClosed_ = false;
     QPointer<QWidget> activeWindow_;
+    // The windows that were active, the latest first.
+    QList<QPointer<QWidget>> wereActive_;
     bool ownWindowActive_ = false;
     ActivationSource activatedFrom_ = ActivationSource::Outside;
 };
