@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -78,12 +80,35 @@ TfrmSetup::TfrmSetup(QWidget *parent)
 
 void TfrmSetup::reject()
 {
-    Application->Guard([this] { btnAnnulerenClick(); });
+    if (!busy_)
+        Application->Guard([this] { btnAnnulerenClick(); });
 }
 
 void TfrmSetup::closeEvent(QCloseEvent *event)
 {
-    event->accept();
+    event->setAccepted(!busy_);
+}
+
+// An install and an uninstall process messages while they run (the window repaints, the keyring asks): what
+// the user does with the window meanwhile waits until they end. A Cancel, Uninstall or Next taken then would run
+// inside them (an uninstall inside the install, an install inside the uninstall), and a close would leave them
+// running with the window gone.
+void TfrmSetup::WhileBusy(const std::function<void()> &work)
+{
+    QPushButton *const buttons[] = {btnVolgende, btnAnnuleren, btnUninstall};
+    bool enabled[std::size(buttons)];
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        enabled[i] = buttons[i]->isEnabled();
+        buttons[i]->setEnabled(false);
+    }
+    busy_ = true;
+    // What the work itself enabled (the settings step again after a failure) stays so.
+    const auto done = qScopeGuard([&] {
+        busy_ = false;
+        for (std::size_t i = 0; i < std::size(buttons); ++i)
+            buttons[i]->setEnabled(enabled[i] || buttons[i]->isEnabled());
+    });
+    work();
 }
 
 void TfrmSetup::FormShow()
@@ -241,6 +266,14 @@ QList<QPair<QString, QString>> TfrmSetup::StageFiles(const InstallFolder::Opened
 void TfrmSetup::Install(InstallFolder::Opened &folder)
 {
     StagedFiles files;
+    WhileBusy([&] { WriteAll(folder, files); });
+    files.Finish();
+    MessageDlg(QStringLiteral("Installation completed."), mtInformation, {mbOK}, 0);
+    close();
+}
+
+void TfrmSetup::WriteAll(InstallFolder::Opened &folder, StagedFiles &files)
+{
     std::optional<InstallFolder::Opened> desktop, menu;
     const auto removeMade = [&] {
         for (std::optional<InstallFolder::Opened> *launchers : {&menu, &desktop})
@@ -272,9 +305,6 @@ void TfrmSetup::Install(InstallFolder::Opened &folder)
         StayOnSettings();
         throw;
     }
-    files.Finish();
-    MessageDlg(QStringLiteral("Installation completed."), mtInformation, {mbOK}, 0);
-    close();
 }
 
 void TfrmSetup::btnAnnulerenClick()
@@ -296,8 +326,11 @@ void TfrmSetup::Image2Click()
 // What failed is told, and the window can be used again; what was written stays.
 void TfrmSetup::ApplicationEventsException(const QString &message)
 {
-    btnVolgende->setEnabled(true);
-    btnAnnuleren->setEnabled(true);
-    btnUninstall->setEnabled(true);
+    // One that comes while an install runs (from the folder box, used meanwhile) leaves the buttons to it.
+    if (!busy_) {
+        btnVolgende->setEnabled(true);
+        btnAnnuleren->setEnabled(true);
+        btnUninstall->setEnabled(true);
+    }
     MessageDlg(message, mtError, {mbOK}, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "TForm.h"
 
+#include <functional>
 #include <optional>
 
 class StagedFiles;
@@ -30,7 +31,8 @@ public:
     void ApplicationEventsException(const QString &message);
 
 protected:
-    // Esc is Cancel; a close (its own or the title bar's) ends Setup without asking.
+    // Esc is Cancel; a close (its own or the title bar's) ends Setup without asking, unless an install or an
+    // uninstall runs.
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -48,6 +50,7 @@ private:
     QString TakeFolder();
     static QString FolderRefused(const QString &Folder, const QString &changeable);
     void Install(InstallFolder::Opened &folder);
+    void WriteAll(InstallFolder::Opened &folder, StagedFiles &files);
     QList<QPair<QString, QString>> StageFiles(const InstallFolder::Opened &folder,
                                               std::optional<InstallFolder::Opened> &desktop,
                                               std::optional<InstallFolder::Opened> &menu, StagedFiles &files);
@@ -56,7 +59,10 @@ private:
                          const QString &FileName, StagedFiles &Files);
     void WriteRecords(const QList<QPair<QString, QString>> &records);
     void Uninstall();
+    void WhileBusy(const std::function<void()> &work);
     static InstalledFiles Installed(const QString &record, const QString &value);
+
+    bool busy_ = false;
 };
 
 extern TfrmSetup *frmSetup;

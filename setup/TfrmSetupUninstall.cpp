@@ -125,7 +125,7 @@ void TfrmSetup::btnUninstallClick()
                    mtWarning, {mbOK}, 0);
         return;
     }
-    Uninstall();
+    WhileBusy([this] { Uninstall(); });
     close();
 }
 

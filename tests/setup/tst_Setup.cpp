@@ -146,6 +146,20 @@ void Uninstall(int answer)
     QVERIFY(!frmSetup->isVisible());
 }
 
+// A press of Cancel, Uninstall or Next, Esc, or the title bar's close.
+void UserActs(const QString &action)
+{
+    if (action == QLatin1String("Esc"))
+        QTest::keyClick(frmSetup, Qt::Key_Escape);
+    else if (action == QLatin1String("close"))
+        frmSetup->close();
+    else
+        QTest::mouseClick(action == QLatin1String("Cancel") ? frmSetup->btnAnnuleren
+                          : action == QLatin1String("Next") ? frmSetup->btnVolgende
+                                                            : frmSetup->btnUninstall,
+                          Qt::LeftButton);
+}
+
 void CheckLauncher(const QString &link, const QString &folder)
 {
     QVERIFY2(QFileInfo::exists(link), qPrintable(link));
@@ -485,6 +499,90 @@ private slots:
         QTest::mouseClick(frmSetup->btnAnnuleren, Qt::LeftButton);
         QCOMPARE(MessageDlg::lastText(), QString("Are you sure you want to cancel setup?"));
         QCOMPARE(frmSetup->isVisible(), answer == mrNo);
+    }
+
+    // What the user does with the window while the install processes messages waits for it: no question comes
+    // inside the install, nothing else runs there, and the install ends as it would have. A failed install gives
+    // the buttons back.
+    void windowWaitsWhileTheInstallRuns_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("fails");
+        for (const char *action : {"Cancel", "Uninstall", "Esc", "close"})
+            QTest::newRow(action) << action << false;
+        QTest::newRow("Cancel, install fails") << "Cancel" << true;
+    }
+    void windowWaitsWhileTheInstallRuns()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, fails);
+        const QString folder = Folder("busy-" + action + (fails ? "-fails" : ""));
+        QVERIFY(QDir().mkpath(folder));
+        if (fails)
+            QVERIFY(QDir().mkpath(MenuLink()));
+        ShowSetup();
+        Settings(folder, false, true);
+        // An earlier install is there.
+        frmSetup->btnUninstall->setEnabled(true);
+        int askedMeanwhile = -1;
+        bool shownMeanwhile = false;
+        Application->OnProcessMessages = [&] {
+            if (askedMeanwhile >= 0)
+                return;
+            // Whatever would be asked is answered so as to go ahead.
+            MessageDlg::setNextAnswer(mrYes);
+            UserActs(action);
+            askedMeanwhile = MessageDlg::questionsAsked();
+            shownMeanwhile = frmSetup->isVisible();
+        };
+        MessageDlg::setNextAnswer(mrOk);
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        Application->OnProcessMessages = nullptr;
+        if (fails)
+            QVERIFY(QDir().rmdir(MenuLink()));
+        MessageDlg::reset();
+        QCOMPARE(askedMeanwhile, 0);
+        QVERIFY(shownMeanwhile);
+        QCOMPARE(Record("ProgramsFile"), fails ? QString("<none>") : folder + "/quorvelix");
+        QCOMPARE(HomeFiles(folder).size(), fails ? 0 : 3);
+        QCOMPARE(frmSetup->isVisible(), fails);
+        for (const QPushButton *button : {frmSetup->btnVolgende, frmSetup->btnAnnuleren, frmSetup->btnUninstall})
+            QVERIFY2(button->isEnabled() || !fails, qPrintable(button->text()));
+    }
+
+    // The same while the uninstall runs (the keyring may ask meanwhile): its end is the one box, and Setup ends.
+    void windowWaitsWhileTheUninstallRuns_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"Next", "Cancel", "Uninstall", "Esc", "close"})
+            QTest::newRow(action) << action;
+    }
+    void windowWaitsWhileTheUninstallRuns()
+    {
+        QFETCH(QString, action);
+        const QString folder = Folder("uninstall-busy-" + action);
+        Install(folder);
+        FreshStart();
+        ShowSetup();
+        QTest::mouseClick(frmSetup->btnVolgende, Qt::LeftButton);
+        MessageDlg::reset();
+        MessageDlg::setNextAnswer(mrYes);
+        int askedMeanwhile = -1;
+        bool shownMeanwhile = false;
+        MessageDlg::setNextAnswer(mrOk, [&] {
+            MessageDlg::setNextAnswer(mrYes);
+            const int before = MessageDlg::questionsAsked();
+            UserActs(action);
+            askedMeanwhile = MessageDlg::questionsAsked() - before;
+            shownMeanwhile = frmSetup->isVisible();
+        });
+        QTest::mouseClick(frmSetup->btnUninstall, Qt::LeftButton);
+        QCOMPARE(MessageDlg::lastText(), QString("Quorvelix removed.. ;-("));
+        QCOMPARE(askedMeanwhile, 0);
+        QVERIFY(shownMeanwhile);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Record("ProgramsFile"), QString("<none>"));
+        QVERIFY(!frmSetup->isVisible());
     }
 
     // A record stands for the file that Setup installs: the program in its folder, a launcher at its
