@@ -326,7 +326,7 @@ void TfrmSetup::Image2Click()
 // What failed is told, and the window can be used again; what was written stays.
 void TfrmSetup::ApplicationEventsException(const QString &message)
 {
-    // One that comes while an install runs (from the folder box, used meanwhile) leaves the buttons to it.
+    // One that comes while an install runs (from the folder dialog, used meanwhile) leaves the buttons to it.
     if (!busy_) {
         btnVolgende->setEnabled(true);
         btnAnnuleren->setEnabled(true);
