@@ -90,7 +90,7 @@ void TfrmSetup::closeEvent(QCloseEvent *event)
 }
 
 // An install and an uninstall process messages while they run (the window repaints, the keyring asks): what
-// the user does with the window meanwhile waits until they end. A Cancel, Uninstall or Next taken then would run
+// the user does with the window meanwhile is not taken. A Cancel, Uninstall or Next taken then would run
 // inside them (an uninstall inside the install, an install inside the uninstall), and a close would leave them
 // running with the window gone.
 void TfrmSetup::WhileBusy(const std::function<void()> &work)

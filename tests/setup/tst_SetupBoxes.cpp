@@ -75,8 +75,10 @@ private:
         SeenBox &seen = Seen.last();
         seen.active = box->isActiveWindow();
         seen.onTop = !OnDesktop() || TopOfTheScreen() == box->winId();
+        // A box with no OK (one that should not come) is answered too, and its text fails the case.
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
         if ((seen.active && seen.onTop) || since_.hasExpired(EventWaitMs))
-            box->button(QMessageBox::Ok)->click();
+            (ok ? ok : box->buttons().first())->click();
     }
 
     QTimer poll_;
