@@ -2,13 +2,13 @@
 
 #include "Exceptions.h"
 #include "InstallFolder.h"
+#include "SysUtils.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace {
 
 std::string Reason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error)).toStdString();
+    return SysErrorMessage(error).toStdString();
 }
 
 // A hidden name beside `target` that nothing holds yet; `kind` tells new files from replaced ones.
@@ -214,8 +214,7 @@ QStringList StagedFiles::Rollback()
             // The old file takes its name back in one step, over the new one.
             if (::renameat(entry->folder, entry->replaced.constData(), entry->folder, entry->target.constData()) != 0)
                 failures << QStringLiteral("%1: %2 (the old file is kept as %3)")
-                                .arg(entry->Path(entry->target), QString::fromLocal8Bit(std::strerror(errno)),
-                                     entry->Path(entry->replaced));
+                                .arg(entry->Path(entry->target), SysErrorMessage(errno), entry->Path(entry->replaced));
         } else if (entry->placed) {
             ::unlinkat(entry->folder, entry->target.constData(), 0);
         }

@@ -7,6 +7,7 @@
 #include "InstallFolder.h"
 #include "Registry.h"
 #include "StagedFiles.h"
+#include "SysUtils.h"
 #include "TDlgLocatie.h"
 #include "TMemoryStream.h"
 #include "TfrmVoorbeeld.h"
@@ -19,7 +20,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -47,7 +47,7 @@ void OpenLauncherFolder(std::optional<InstallFolder::Opened> &opened, const QStr
         throw Exception(LauncherFolderRefused(Folder, opened->where()).toStdString());
     if (opened->result() != InstallFolder::Opened::Result::Opened)
         throw EFCreateError((Folder + u'/' + InstallFiles::Link).toStdString(),
-                            QString::fromLocal8Bit(std::strerror(opened->error())).toStdString());
+                            SysErrorMessage(opened->error()).toStdString());
 }
 
 // What the records will name must still lead to what was written: walked again after the files took
@@ -158,8 +158,7 @@ void TfrmSetup::btnVolgendeClick()
         if (opened.result() == InstallFolder::Opened::Result::Changeable)
             MessageDlg(FolderRefused(Folder, opened.where()), mtError, {mbOK}, 0);
         else
-            MessageDlg(QStringLiteral("Cannot create folder %1: %2")
-                           .arg(Folder, QString::fromLocal8Bit(std::strerror(opened.error()))),
+            MessageDlg(QStringLiteral("Cannot create folder %1: %2").arg(Folder, SysErrorMessage(opened.error())),
                        mtError, {mbOK}, 0);
         opened.RemoveMade();
         StayOnSettings();

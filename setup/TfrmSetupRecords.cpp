@@ -3,11 +3,11 @@
 
 #include "Exceptions.h"
 #include "Registry.h"
+#include "SysUtils.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -23,12 +23,12 @@ QString StoreReason()
     const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.probe-%1").arg(::getpid()));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return SysErrorMessage(errno);
     ::close(fd);
     ::unlink(probe.constData());
     const QByteArray store = QFile::encodeName(folder + QStringLiteral("/HKEY_CURRENT_USER.ini"));
     if (::access(store.constData(), F_OK) == 0 && ::access(store.constData(), W_OK) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return SysErrorMessage(errno);
     return {};
 }
 

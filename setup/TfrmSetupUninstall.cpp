@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "SecretStore.h"
 #include "StagedFiles.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QMap>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,11 +28,6 @@ const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVers
 const QString PasswordKept = QStringLiteral("SecretStoreKept");
 const QStringList Records{QStringLiteral("StartMenuFile"), QStringLiteral("DesktopFile"),
                           QStringLiteral("ProgramsFile")};
-
-QString Reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Removes `name` from the opened folder when it is the file that Setup wrote there: a regular file of
 // the recorded size and digest. Anything else stays and is added to `left`; a file that cannot be
@@ -47,7 +42,7 @@ void RemoveInstalled(const InstallFolder::Opened &folder, const QString &name, c
     };
     if (::fstatat(folder.fd(), file.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
-            failures << QStringLiteral("%1: %2").arg(path, Reason(errno));
+            failures << QStringLiteral("%1: %2").arg(path, SysErrorMessage(errno));
         return;
     }
     if (digest.isEmpty()) {
@@ -70,7 +65,7 @@ void RemoveInstalled(const InstallFolder::Opened &folder, const QString &name, c
         return;
     }
     if (::unlinkat(folder.fd(), file.constData(), 0) != 0)
-        failures << QStringLiteral("%1: %2").arg(path, Reason(errno));
+        failures << QStringLiteral("%1: %2").arg(path, SysErrorMessage(errno));
 }
 
 // Removes the install folder when nothing else is left in it, by its parent's descriptor.
@@ -173,7 +168,7 @@ void TfrmSetup::Uninstall()
                 failures << QStringLiteral("%1/%2: the folder %3 can be changed by other users")
                                 .arg(files.folder, name, folder.where());
         } else if (folder.result() == InstallFolder::Opened::Result::Failed && folder.error() != ENOENT) {
-            failures << QStringLiteral("%1: %2").arg(files.folder, Reason(folder.error()));
+            failures << QStringLiteral("%1: %2").arg(files.folder, SysErrorMessage(folder.error()));
         } else if (folder.result() == InstallFolder::Opened::Result::Opened) {
             for (qsizetype i = 0; i < files.names.size(); ++i)
                 RemoveInstalled(folder, files.names[i], software.ReadString(Section, files.digests[i], QString()),

@@ -97,7 +97,7 @@ QWidget *DialogOwner()
         return active;
     QWidget *shown = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+        if (!ShownWindow(window))
             continue;
         // A shown window that stays on top would cover a box that belongs to another one.
         if ((window->windowFlags() & Qt::WindowStaysOnTopHint) && !Within(active, window))

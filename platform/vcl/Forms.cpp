@@ -234,7 +234,7 @@ void TApplication::WatchActivation(QObject *receiver, const QEvent *event)
 QWidget *TApplication::LastActive() const
 {
     for (QWidget *window : wereActive_)
-        if (window && window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup)
+        if (window && ShownWindow(window))
             return window;
     return nullptr;
 }
@@ -250,6 +250,11 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         HandleException(std::current_exception());
         return false;
     }
+}
+
+bool ShownWindow(const QWidget *window)
+{
+    return window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup;
 }
 
 void CentreOn(QWidget *window, const QWidget *on)

@@ -121,6 +121,9 @@ private:
     mutable Form *form_ = nullptr;
 };
 
+// Whether a top-level widget is a window of the program that shows: no tooltip or popup menu.
+bool ShownWindow(const QWidget *window);
+
 // Places a window at the centre of another, frames included.
 void CentreOn(QWidget *window, const QWidget *on);
 

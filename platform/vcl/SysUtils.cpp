@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -44,4 +45,9 @@ int StrToInt(const QString &S)
     if (value < INT_MIN || value > INT_MAX)
         throw EConvertError::NotAnInteger(S.toStdString());
     return int(value);
+}
+
+QString SysErrorMessage(int ErrorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(ErrorCode));
 }
